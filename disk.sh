@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# disk.sh: installs what is missing, builds, and runs the disk or its tests.
+#   ./disk.sh run    build (release), assemble the content, start the disk
+#   ./disk.sh test   build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libopenmpt-dev libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  libfreetype-dev fonts-dejavu-core libjpeg-dev libpng-dev libmeshoptimizer-dev
+  heroes-sound-tracks biniax2-data pekka-kana-2-data
+  xvfb xauth
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+case "${1:-}" in
+  run)
+    install_missing
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DDISK_TESTS=OFF -DDISK_BENCH=OFF
+    cmake --build build -j "$(jobs)"
+    cd build/run
+    if [ -x ./musicdisk ]; then
+      exec ./musicdisk
+    fi
+    exec ../disktool disk prepare .
+    ;;
+  test)
+    install_missing
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISK_SANITIZE=ON
+    cmake --build build-asan -j "$(jobs)"
+    ctest --test-dir build-asan --output-on-failure -j "$(jobs)"
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,121 @@
+// CErrorLog and g_pErrorLog: every error raised since start, per thread, and the fatal paths.
+#include "engine/error/ErrorLog.h"
+
+#include "engine/error/ErrorCodes.h"
+#include "win32/Debug.h"
+#include "win32/Thread.h"
+
+#include <cstdio>
+#include <exception>
+
+CErrorLog* g_pErrorLog = nullptr;
+
+namespace {
+
+void TerminateHandler()
+{
+    if (g_pErrorLog)
+        g_pErrorLog->OnTerminate();
+    ExitProcess(static_cast<UINT>(-1));
+}
+
+} // namespace
+
+CErrorLog::CErrorLog()
+{
+    m_lock.Init();
+    g_pErrorLog = this;
+    std::set_terminate(TerminateHandler);
+}
+
+CErrorLog::~CErrorLog()
+{
+    if (g_pErrorLog == this)
+        g_pErrorLog = nullptr;
+    m_lock.Delete();
+}
+
+void CErrorLog::Report(const qex::CErrorData& error)
+{
+    Record(error);
+}
+
+void CErrorLog::DebugPrint(const char* text)
+{
+    OutputDebugStringA(text);
+}
+
+int CErrorLog::ShowCrashDialog(const qex::CErrorData& error)
+{
+    // Without a dialog the message goes to standard error and the default answer is
+    // taken: no dump.
+    std::fprintf(stderr, "Unhandled Exception\n%s\n", error.m_strMessage.c_str());
+    return 7;
+}
+
+void CErrorLog::Record(const qex::CErrorData& error)
+{
+    CLock lock(m_lock);
+    m_errors.push_back(error);
+}
+
+bool CErrorLog::FindError(std::uint32_t threadId, qex::CErrorData& error) const
+{
+    // Only the dying thread reads here, but other threads may still be appending.
+    CLock lock(m_lock);
+    for (auto it = m_errors.rbegin(); it != m_errors.rend(); ++it) {
+        if (it->m_dwThreadId == threadId) {
+            error = *it;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CErrorLog::Prepare(qex::CErrorData& error)
+{
+    if (error.m_strMessage.IsEmpty() && (error.m_nGroup != 0 || error.m_nCode != 0)) {
+        const char* text = qex::FindErrorCodeText(error.m_nGroup, error.m_nCode);
+        error.m_strMessage = text;
+    }
+}
+
+std::vector<qex::CErrorData> CErrorLog::GetErrors()
+{
+    CLock lock(m_lock);
+    return m_errors;
+}
+
+void CErrorLog::Die(qex::CErrorData error, void* exceptionInfo)
+{
+    int answer = ShowCrashDialog(error);
+    if (answer == 1 && exceptionInfo)
+        WriteDump(exceptionInfo);
+    ExitProcess(static_cast<UINT>(-1));
+}
+
+void CErrorLog::OnTerminate()
+{
+    qex::CErrorData error;
+    if (FindError(GetCurrentThreadId(), error))
+        Prepare(error);
+    else
+        error = qex::CErrorData("Unknown error");
+    Die(error, nullptr);
+}
+
+void CErrorLog::OnUnhandledException(void* exceptionInfo)
+{
+    qex::CErrorData error;
+    if (FindError(GetCurrentThreadId(), error))
+        Prepare(error);
+    else
+        error = qex::CErrorData("Unknown error");
+    Die(error, exceptionInfo);
+}
+
+void CErrorLog::WriteDump(void*)
+{
+    // Dump writing is switched off; the message box that says so comes with the dialog.
+    std::fprintf(stderr, "Crash dumps disabled.\n");
+}

@@ -1,0 +1,185 @@
+// Win32 stand-in for kernel32's waitable handles, events and critical sections.
+#include "win32/Sync.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <unordered_map>
+
+namespace {
+
+std::mutex g_kernelLock;
+std::condition_variable g_kernelWake;
+std::unordered_map<HANDLE, Win32KernelObject*> g_objects;
+std::uintptr_t g_nextHandle = 0x100;
+
+class Event final : public Win32KernelObject {
+public:
+    Event(bool manualReset, bool signalled) : m_manualReset(manualReset), m_signalled(signalled) {}
+    bool IsSignalled() const override { return m_signalled; }
+    void OnWaitSatisfied() override
+    {
+        if (!m_manualReset)
+            m_signalled = false;
+    }
+    bool m_manualReset;
+    bool m_signalled;
+};
+
+Event* LookupEvent(HANDLE handle)
+{
+    return dynamic_cast<Event*>(Win32LookupObject(handle));
+}
+
+} // namespace
+
+std::mutex& Win32KernelLock()
+{
+    return g_kernelLock;
+}
+
+void Win32WakeWaiters()
+{
+    g_kernelWake.notify_all();
+}
+
+HANDLE Win32RegisterObject(Win32KernelObject* object)
+{
+    std::lock_guard<std::mutex> lock(g_kernelLock);
+    g_nextHandle += 4;
+    HANDLE handle = reinterpret_cast<HANDLE>(g_nextHandle);
+    g_objects[handle] = object;
+    return handle;
+}
+
+Win32KernelObject* Win32LookupObject(HANDLE handle)
+{
+    auto it = g_objects.find(handle);
+    return it == g_objects.end() ? nullptr : it->second;
+}
+
+bool Win32WaitFor(std::unique_lock<std::mutex>& lock, DWORD milliseconds, bool (*ready)(void*), void* context)
+{
+    if (milliseconds == INFINITE) {
+        while (!ready(context))
+            g_kernelWake.wait(lock);
+        return true;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!ready(context)) {
+        if (g_kernelWake.wait_until(lock, deadline) == std::cv_status::timeout)
+            return ready(context);
+    }
+    return true;
+}
+
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR)
+{
+    return Win32RegisterObject(new Event(manualReset != FALSE, initialState != FALSE));
+}
+
+BOOL SetEvent(HANDLE handle)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_kernelLock);
+        Event* event = LookupEvent(handle);
+        if (!event)
+            return FALSE;
+        event->m_signalled = true;
+    }
+    Win32WakeWaiters();
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE handle)
+{
+    std::lock_guard<std::mutex> lock(g_kernelLock);
+    Event* event = LookupEvent(handle);
+    if (!event)
+        return FALSE;
+    event->m_signalled = false;
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle)
+{
+    Win32KernelObject* object = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_kernelLock);
+        auto it = g_objects.find(handle);
+        if (it == g_objects.end())
+            return FALSE;
+        object = it->second;
+        g_objects.erase(it);
+    }
+    delete object;
+    Win32WakeWaiters();
+    return TRUE;
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)
+{
+    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles)
+        return WAIT_FAILED;
+    std::unique_lock<std::mutex> lock(g_kernelLock);
+    for (DWORD i = 0; i < count; ++i) {
+        if (!Win32LookupObject(handles[i]))
+            return WAIT_FAILED;
+    }
+    DWORD result = WAIT_TIMEOUT;
+    bool failed = false;
+    auto ready = [&]() {
+        bool all = true;
+        for (DWORD i = 0; i < count; ++i) {
+            Win32KernelObject* object = Win32LookupObject(handles[i]);
+            if (!object) {
+                failed = true;
+                return true;
+            }
+            if (object->IsSignalled()) {
+                if (!waitAll) {
+                    object->OnWaitSatisfied();
+                    result = WAIT_OBJECT_0 + i;
+                    return true;
+                }
+            } else {
+                all = false;
+            }
+        }
+        if (waitAll && all) {
+            for (DWORD i = 0; i < count; ++i)
+                Win32LookupObject(handles[i])->OnWaitSatisfied();
+            result = WAIT_OBJECT_0;
+            return true;
+        }
+        return false;
+    };
+    if (!Win32WaitUntil(lock, milliseconds, ready))
+        return WAIT_TIMEOUT;
+    return failed ? WAIT_FAILED : result;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
+{
+    return WaitForMultipleObjects(1, &handle, FALSE, milliseconds);
+}
+
+void InitializeCriticalSection(LPCRITICAL_SECTION section)
+{
+    section->impl = new std::recursive_mutex;
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION section)
+{
+    delete section->impl;
+    section->impl = nullptr;
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION section)
+{
+    section->impl->lock();
+}
+
+void LeaveCriticalSection(LPCRITICAL_SECTION section)
+{
+    section->impl->unlock();
+}

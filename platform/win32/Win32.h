@@ -1,0 +1,9 @@
+// Win32 stand-in: everything the engine and the disk call, in one include.
+#pragma once
+
+#include "win32/Debug.h"
+#include "win32/Files.h"
+#include "win32/Sync.h"
+#include "win32/Thread.h"
+#include "win32/Time.h"
+#include "win32/Types.h"
