@@ -20,6 +20,26 @@ using LPCVOID = const void*;
 using HANDLE = void*;
 using HINSTANCE = void*;
 using HMODULE = void*;
+
+// Distinct handle types, as strict Win32 declares them, so that overloads and mistakes
+// are caught at compile time. The structs are never defined.
+#define WIN32_DECLARE_HANDLE(name) \
+    struct name##__;               \
+    using name = name##__*
+WIN32_DECLARE_HANDLE(HWND);
+WIN32_DECLARE_HANDLE(HDC);
+WIN32_DECLARE_HANDLE(HGDIOBJ_);
+WIN32_DECLARE_HANDLE(HBITMAP);
+WIN32_DECLARE_HANDLE(HRGN);
+WIN32_DECLARE_HANDLE(HBRUSH);
+WIN32_DECLARE_HANDLE(HPEN);
+WIN32_DECLARE_HANDLE(HFONT);
+WIN32_DECLARE_HANDLE(HICON);
+WIN32_DECLARE_HANDLE(HCURSOR);
+WIN32_DECLARE_HANDLE(HMENU);
+WIN32_DECLARE_HANDLE(HPALETTE);
+#undef WIN32_DECLARE_HANDLE
+using HGDIOBJ = void*;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
