@@ -82,8 +82,9 @@ CByteBuffer CCompressor::Process(const void* data, std::uint32_t length, bool di
 
         last = direction ? inflate(&stream, Z_NO_FLUSH) : deflate(&stream, Z_SYNC_FLUSH);
         called = true;
-        if (last != Z_OK) {
-            const char* message = ZlibMessage(stream, last);
+        bool tooLarge = m_dwOutputLimit != 0 && stream.total_out - startOut > m_dwOutputLimit;
+        if (last != Z_OK || tooLarge) {
+            const char* message = tooLarge ? "output too large" : ZlibMessage(stream, last);
             result.Clear();
             if (direction)
                 qex::RaiseErrorF("Failed to inflate data.\nError message: %s", message);

@@ -21,6 +21,10 @@ public:
     // direction false compresses, true decompresses. Raises on failure.
     CByteBuffer Process(const void* data, std::uint32_t length, bool direction) override;
 
+    // Makes a call fail once it has produced more than `bytes` bytes, so that a
+    // hostile stream cannot expand without bound. 0 (the default) means no limit.
+    void SetOutputLimit(std::uint32_t bytes) { m_dwOutputLimit = bytes; }
+
     static constexpr std::uint32_t RESTART_AFTER = 0x40000;
 
 private:
@@ -29,6 +33,7 @@ private:
     z_stream m_deflate{};
     z_stream m_inflate{};
     int m_nLevel = 0;
+    std::uint32_t m_dwOutputLimit = 0;
     bool m_bDeflateInit = false;
     bool m_bInflateInit = false;
 };
