@@ -1,0 +1,103 @@
+// BASS stand-in: a music channel, its play state and the ring it is mixed ahead into.
+#pragma once
+
+#include "bass/MusicDecoder.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace bass {
+
+class SyncTable;
+
+// Frame positions count from the last start or seek: `m_written` frames have been
+// mixed into the ring, `m_read` frames taken by the output. What the listener hears is
+// `latency` frames behind what the output took (the device's own buffer).
+class MusicChannel {
+public:
+    enum class State { Stopped, Playing, Paused };
+
+    // onDevice: false without an output device, where what is mixed counts as heard at
+    // once. latencyFrames: the device's own buffer.
+    MusicChannel(DWORD handle, std::unique_ptr<MusicDecoder> decoder, bool calcLength, bool onDevice,
+                 std::size_t latencyFrames);
+
+    DWORD Handle() const { return m_handle; }
+    int Rate() const { return m_rate; }
+    std::mutex& Lock() { return m_lock; }
+
+    // --- the calls, each under Lock() --------------------------------------------------
+    MusicDecoder& Decoder() { return *m_decoder; }
+    bool CalcLength() const { return m_calcLength; }
+    State GetState() const { return m_state; }
+    void SetAmplify(DWORD amp) { m_amp = amp; }
+    // Starts from where the decoder stands, with an empty ring.
+    void Start();
+    // False when the channel is not playing. A channel that reached its end by itself
+    // may be paused and resumed (it stays silent): its owner may not have heard of the
+    // end yet when it pauses.
+    bool Pause();
+    // False when the channel is not paused.
+    bool Resume();
+    // Stops and drops what was mixed but not heard.
+    void Stop();
+    // Drops what was mixed but not heard, after the decoder was moved.
+    void Restart();
+    // Left level in the low word, right in the high word (0..128): the peaks of the
+    // last 20 ms heard.
+    DWORD Level() const;
+    bool OnDevice() const { return m_onDevice; }
+    bool Freed() const { return m_freed; }
+    void SetFreed() { m_freed = true; m_state = State::Stopped; }
+
+    // --- mixing ---------------------------------------------------------------------------
+    // Mixes ahead until `aheadFrames` are waiting for the output, one step at a time,
+    // firing each step's syncs as it is mixed, then fires the syncs of what has been
+    // heard. `globalGain` is the global music volume (1 = full). Takes Lock() itself.
+    // Without an output device it mixes one step of at most `aheadFrames`, and `copy`
+    // (when given) receives it. Returns the frames mixed.
+    std::size_t Service(std::size_t aheadFrames, float globalGain, SyncTable& syncs,
+                 std::vector<std::int16_t>* copy = nullptr);
+    // The output takes `frames` frames and adds them into `mix` (interleaved stereo).
+    // Lock held by the caller.
+    void TakeOutput(std::int32_t* mix, std::size_t frames);
+
+    static constexpr std::size_t kMaxAheadMs = 5000;
+    static constexpr std::size_t kLevelWindowMs = 20;
+
+private:
+    struct Pending {
+        std::uint64_t frame;
+        MixEvent event;
+    };
+    // Lock held: mixes one step; returns false when nothing more can be mixed now.
+    bool MixOnce(std::size_t aheadFrames, float globalGain, std::vector<MixEvent>& events);
+    std::uint64_t Heard() const;
+    // Lock held: moves the events that have been heard into `due`.
+    void TakeHeard(std::vector<MixEvent>& due);
+
+    DWORD m_handle;
+    int m_rate;
+    std::mutex m_lock;
+    std::unique_ptr<MusicDecoder> m_decoder;
+    bool m_calcLength;
+    bool m_onDevice;
+    std::size_t m_latency;
+    bool m_freed = false;
+    State m_state = State::Stopped;
+    DWORD m_amp = 50;
+
+    std::vector<std::int16_t> m_ring;
+    std::size_t m_capacity; // frames
+    std::size_t m_history;  // frames kept behind the output for levels
+    std::uint64_t m_written = 0;
+    std::uint64_t m_read = 0;
+    bool m_mixEnded = false;
+    std::uint64_t m_endFrame = 0;
+    std::deque<Pending> m_pending;
+};
+
+} // namespace bass
