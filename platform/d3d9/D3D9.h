@@ -1,0 +1,46 @@
+// Direct3D 9 stand-in on OpenGL 3.3 core through EGL (libepoxy), in one include.
+//
+// What is emulated:
+//   - IDirect3D9: one adapter; HAL is a hardware OpenGL renderer (refused when only a
+//     software rasterizer exists), REF is Mesa's software rasterizer (llvmpipe), found as
+//     a software EGL device or the surfaceless display when that one is software.
+//   - IDirect3DDevice9: an EGL context (surfaceless) rendering into an off-screen
+//     framebuffer of the back buffer's size. Render, sampler and texture-stage states
+//     with Direct3D 9's documented defaults; transforms, lights, materials, vertex
+//     blending (up to three weights, indexed matrices 0..255), pre-transformed vertices,
+//     alpha test, blending, depth, culling (clockwise front faces), scissor, viewport;
+//     the fixed-function stages become GLSL programs generated from the states and
+//     cached by them. Draws from client memory and from vertex/index buffers.
+//   - Textures (A8R8G8B8, X8R8G8B8, R5G6B5, A8) in the default, managed and
+//     system-memory pools, surfaces, off-screen plain surfaces, back-buffer read-back.
+// What is not: programmable shaders, fog, texture coordinate generation and texture
+// transforms, stencil, cube and volume textures, multisampling, several swap chains.
+//
+// Present hands the finished frame (BGRA rows, top row first) to the presentation hook
+// below; the window stand-in installs it. Test hooks make creation fail or report a
+// lost device, for what a real OpenGL driver cannot be made to do.
+#pragma once
+
+#include "d3d9/D3D9Interfaces.h"
+
+IDirect3D9* Direct3DCreate9(UINT sdkVersion);
+
+// Receives each presented frame: 32-bit BGRA pixels (D3DFMT_X8R8G8B8 layout), rows from
+// the top, pitch in bytes. The pointer is valid only during the call.
+using D3D9PresentHook = void (*)(HWND window, const void* bgra, int width, int height, int pitch,
+                                 void* context);
+void D3D9SetPresentHook(D3D9PresentHook hook, void* context);
+
+// Faults injected for tests. Zero-initialised means "no fault".
+struct D3D9TestFaults {
+    bool failDirect3DCreate9;       // Direct3DCreate9 returns null
+    HRESULT adapterDisplayMode;     // returned by GetAdapterDisplayMode when failing
+    HRESULT adapterIdentifier;      // returned by GetAdapterIdentifier when failing
+    HRESULT deviceCaps;             // returned by IDirect3DDevice9::GetDeviceCaps when failing
+    // Asked before each CreateDevice; a failing result is returned instead of creating.
+    HRESULT (*createDevice)(D3DDEVTYPE devType, DWORD behaviorFlags, void* context);
+    void* createDeviceContext;
+    bool deviceLost;                // Present and TestCooperativeLevel report D3DERR_DEVICELOST
+};
+// Installs (copies) the faults; null clears them.
+void D3D9SetTestFaults(const D3D9TestFaults* pFaults);

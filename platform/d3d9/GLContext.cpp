@@ -1,0 +1,175 @@
+// Direct3D 9 stand-in: EGL displays (surfaceless platform, software EGL device) and contexts.
+#include "d3d9/GLContext.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+namespace d3d9 {
+namespace {
+
+bool HasToken(const char* list, const char* token)
+{
+    if (!list)
+        return false;
+    const std::size_t n = std::strlen(token);
+    for (const char* p = list; (p = std::strstr(p, token)) != nullptr; p += n) {
+        const bool startOk = p == list || p[-1] == ' ';
+        const bool endOk = p[n] == '\0' || p[n] == ' ';
+        if (startOk && endOk)
+            return true;
+    }
+    return false;
+}
+
+EGLDisplay InitDisplay(EGLDisplay display)
+{
+    if (display == EGL_NO_DISPLAY)
+        return EGL_NO_DISPLAY;
+    EGLint major = 0;
+    EGLint minor = 0;
+    // Displays stay initialised for the process: EGL shares one per platform and device,
+    // and terminating it would pull the rug from under other devices' contexts.
+    return eglInitialize(display, &major, &minor) ? display : EGL_NO_DISPLAY;
+}
+
+EGLDisplay SurfacelessDisplay()
+{
+    static EGLDisplay display = [] {
+        const char* ext = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+        if (!HasToken(ext, "EGL_MESA_platform_surfaceless"))
+            return EGL_NO_DISPLAY;
+        return InitDisplay(eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr));
+    }();
+    return display;
+}
+
+// Mesa lists its software rasterizer as an EGL device of its own, so REF gets llvmpipe
+// even on a machine whose default display is a GPU.
+EGLDisplay SoftwareDeviceDisplay()
+{
+    static EGLDisplay display = [] {
+        const char* ext = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+        if (!HasToken(ext, "EGL_EXT_device_enumeration") || !HasToken(ext, "EGL_EXT_platform_device"))
+            return EGL_NO_DISPLAY;
+        EGLint count = 0;
+        if (!eglQueryDevicesEXT(0, nullptr, &count) || count <= 0)
+            return EGL_NO_DISPLAY;
+        std::vector<EGLDeviceEXT> devices(static_cast<std::size_t>(count));
+        if (!eglQueryDevicesEXT(count, devices.data(), &count))
+            return EGL_NO_DISPLAY;
+        for (EGLint i = 0; i < count; ++i) {
+            if (HasToken(eglQueryDeviceStringEXT(devices[i], EGL_EXTENSIONS), "EGL_MESA_device_software"))
+                return InitDisplay(eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr));
+        }
+        return EGL_NO_DISPLAY;
+    }();
+    return display;
+}
+
+EGLContext CreateCoreContext(EGLDisplay display)
+{
+    if (display == EGL_NO_DISPLAY || !HasToken(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
+        return EGL_NO_CONTEXT;
+    if (!eglBindAPI(EGL_OPENGL_API))
+        return EGL_NO_CONTEXT;
+    const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                              EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    return eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
+}
+
+std::string CurrentRenderer()
+{
+    const auto* s = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return s ? s : "";
+}
+
+}  // namespace
+
+bool IsSoftwareRenderer(const std::string& renderer)
+{
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "lavapipe", "SwiftShader"}) {
+        if (renderer.find(name) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<CGLContext> CGLContext::Create(D3DDEVTYPE devType)
+{
+    std::vector<EGLDisplay> candidates;
+    if (devType == D3DDEVTYPE_HAL) {
+        candidates.push_back(SurfacelessDisplay());
+    } else if (devType == D3DDEVTYPE_REF) {
+        candidates.push_back(SoftwareDeviceDisplay());
+        candidates.push_back(SurfacelessDisplay());
+    }
+    EGLContext previous = eglGetCurrentContext();
+    EGLDisplay previousDisplay = eglGetCurrentDisplay();
+    for (EGLDisplay display : candidates) {
+        EGLContext context = CreateCoreContext(display);
+        if (context == EGL_NO_CONTEXT)
+            continue;
+        if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+            eglDestroyContext(display, context);
+            continue;
+        }
+        const std::string renderer = CurrentRenderer();
+        const bool software = IsSoftwareRenderer(renderer);
+        if ((devType == D3DDEVTYPE_HAL) == software) {
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            eglDestroyContext(display, context);
+            continue;
+        }
+        std::unique_ptr<CGLContext> result(new CGLContext(display, context));
+        result->m_sRenderer = renderer;
+        return result;
+    }
+    if (previous != EGL_NO_CONTEXT)
+        eglMakeCurrent(previousDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
+    return nullptr;
+}
+
+CGLContext::~CGLContext()
+{
+    if (eglGetCurrentContext() == m_context)
+        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(m_display, m_context);
+}
+
+void CGLContext::MakeCurrent()
+{
+    if (eglGetCurrentContext() != m_context)
+        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
+}
+
+const CAdapterInfo& GetAdapterInfo()
+{
+    static std::once_flag once;
+    static CAdapterInfo info;
+    std::call_once(once, [] {
+        EGLContext previous = eglGetCurrentContext();
+        EGLDisplay previousDisplay = eglGetCurrentDisplay();
+        if (auto hal = CGLContext::Create(D3DDEVTYPE_HAL)) {
+            info.bHalAvailable = true;
+            info.sHalRenderer = hal->Renderer();
+        }
+        if (auto ref = CGLContext::Create(D3DDEVTYPE_REF)) {
+            info.bRefAvailable = true;
+            info.sRefRenderer = ref->Renderer();
+            GLint size = 0;
+            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+            if (size > 0)
+                info.iMaxTextureSize = size;
+            const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+            info.sVersion = version ? version : "";
+        }
+        if (previous != EGL_NO_CONTEXT)
+            eglMakeCurrent(previousDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
+    });
+    return info;
+}
+
+}  // namespace d3d9

@@ -1,0 +1,195 @@
+// Direct3D 9 stand-in: which state ids exist and what a new device holds in each.
+#include "d3d9/StateDefaults.h"
+
+#include <bit>
+
+namespace d3d9 {
+namespace {
+
+constexpr DWORD FloatBits(float f) { return std::bit_cast<DWORD>(f); }
+
+struct CDefault {
+    DWORD id;
+    DWORD value;
+};
+
+// The render states of D3DRENDERSTATETYPE with their documented defaults.
+constexpr CDefault kRenderDefaults[] = {
+    {D3DRS_ZENABLE, D3DZB_TRUE},  // replaced by SetDefaults
+    {D3DRS_FILLMODE, D3DFILL_SOLID},
+    {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+    {D3DRS_ZWRITEENABLE, TRUE},
+    {D3DRS_ALPHATESTENABLE, FALSE},
+    {D3DRS_LASTPIXEL, TRUE},
+    {D3DRS_SRCBLEND, D3DBLEND_ONE},
+    {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+    {D3DRS_CULLMODE, D3DCULL_CCW},
+    {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+    {D3DRS_ALPHAREF, 0},
+    {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
+    {D3DRS_DITHERENABLE, FALSE},
+    {D3DRS_ALPHABLENDENABLE, FALSE},
+    {D3DRS_FOGENABLE, FALSE},
+    {D3DRS_SPECULARENABLE, FALSE},
+    {D3DRS_FOGCOLOR, 0},
+    {D3DRS_FOGTABLEMODE, D3DFOG_NONE},
+    {D3DRS_FOGSTART, FloatBits(0.0f)},
+    {D3DRS_FOGEND, FloatBits(1.0f)},
+    {D3DRS_FOGDENSITY, FloatBits(1.0f)},
+    {D3DRS_RANGEFOGENABLE, FALSE},
+    {D3DRS_STENCILENABLE, FALSE},
+    {D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_STENCILPASS, D3DSTENCILOP_KEEP},
+    {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
+    {D3DRS_STENCILREF, 0},
+    {D3DRS_STENCILMASK, 0xFFFFFFFFu},
+    {D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu},
+    {D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu},
+    {D3DRS_WRAP0, 0},
+    {D3DRS_WRAP1, 0},
+    {D3DRS_WRAP2, 0},
+    {D3DRS_WRAP3, 0},
+    {D3DRS_WRAP4, 0},
+    {D3DRS_WRAP5, 0},
+    {D3DRS_WRAP6, 0},
+    {D3DRS_WRAP7, 0},
+    {D3DRS_CLIPPING, TRUE},
+    {D3DRS_LIGHTING, TRUE},
+    {D3DRS_AMBIENT, 0},
+    {D3DRS_FOGVERTEXMODE, D3DFOG_NONE},
+    {D3DRS_COLORVERTEX, TRUE},
+    {D3DRS_LOCALVIEWER, TRUE},
+    {D3DRS_NORMALIZENORMALS, FALSE},
+    {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
+    {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2},
+    {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL},
+    {D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL},
+    {D3DRS_VERTEXBLEND, D3DVBF_DISABLE},
+    {D3DRS_CLIPPLANEENABLE, 0},
+    {D3DRS_POINTSIZE, FloatBits(1.0f)},
+    {D3DRS_POINTSIZE_MIN, FloatBits(1.0f)},
+    {D3DRS_POINTSPRITEENABLE, FALSE},
+    {D3DRS_POINTSCALEENABLE, FALSE},
+    {D3DRS_POINTSCALE_A, FloatBits(1.0f)},
+    {D3DRS_POINTSCALE_B, FloatBits(0.0f)},
+    {D3DRS_POINTSCALE_C, FloatBits(0.0f)},
+    {D3DRS_MULTISAMPLEANTIALIAS, TRUE},
+    {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFFu},
+    {D3DRS_PATCHEDGESTYLE, D3DPATCHEDGE_DISCRETE},
+    {D3DRS_DEBUGMONITORTOKEN, D3DDMT_ENABLE},
+    {D3DRS_POINTSIZE_MAX, FloatBits(64.0f)},
+    {D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE},
+    {D3DRS_COLORWRITEENABLE, 0x0000000Fu},
+    {D3DRS_TWEENFACTOR, FloatBits(0.0f)},
+    {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+    {D3DRS_POSITIONDEGREE, D3DDEGREE_CUBIC},
+    {D3DRS_NORMALDEGREE, D3DDEGREE_LINEAR},
+    {D3DRS_SCISSORTESTENABLE, FALSE},
+    {D3DRS_SLOPESCALEDEPTHBIAS, 0},
+    {D3DRS_ANTIALIASEDLINEENABLE, FALSE},
+    {D3DRS_MINTESSELLATIONLEVEL, FloatBits(1.0f)},
+    {D3DRS_MAXTESSELLATIONLEVEL, FloatBits(1.0f)},
+    {D3DRS_ADAPTIVETESS_X, FloatBits(0.0f)},
+    {D3DRS_ADAPTIVETESS_Y, FloatBits(0.0f)},
+    {D3DRS_ADAPTIVETESS_Z, FloatBits(1.0f)},
+    {D3DRS_ADAPTIVETESS_W, FloatBits(0.0f)},
+    {D3DRS_ENABLEADAPTIVETESSELLATION, FALSE},
+    {D3DRS_TWOSIDEDSTENCILMODE, FALSE},
+    {D3DRS_CCW_STENCILFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_CCW_STENCILZFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_CCW_STENCILPASS, D3DSTENCILOP_KEEP},
+    {D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS},
+    {D3DRS_COLORWRITEENABLE1, 0x0000000Fu},
+    {D3DRS_COLORWRITEENABLE2, 0x0000000Fu},
+    {D3DRS_COLORWRITEENABLE3, 0x0000000Fu},
+    {D3DRS_BLENDFACTOR, 0xFFFFFFFFu},
+    {D3DRS_SRGBWRITEENABLE, 0},
+    {D3DRS_DEPTHBIAS, 0},
+    {D3DRS_WRAP8, 0},
+    {D3DRS_WRAP9, 0},
+    {D3DRS_WRAP10, 0},
+    {D3DRS_WRAP11, 0},
+    {D3DRS_WRAP12, 0},
+    {D3DRS_WRAP13, 0},
+    {D3DRS_WRAP14, 0},
+    {D3DRS_WRAP15, 0},
+    {D3DRS_SEPARATEALPHABLENDENABLE, FALSE},
+    {D3DRS_SRCBLENDALPHA, D3DBLEND_ONE},
+    {D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO},
+    {D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD},
+};
+
+constexpr auto kRenderValid = [] {
+    std::array<bool, kRenderStateCount> valid{};
+    for (const CDefault& d : kRenderDefaults)
+        valid[d.id] = true;
+    return valid;
+}();
+
+}  // namespace
+
+bool IsRenderStateId(DWORD id) { return id < kRenderStateCount && kRenderValid[id]; }
+
+bool IsSamplerStateId(DWORD id) { return id >= D3DSAMP_ADDRESSU && id <= D3DSAMP_DMAPOFFSET; }
+
+bool IsStageStateId(DWORD id)
+{
+    return (id >= D3DTSS_COLOROP && id <= D3DTSS_TEXCOORDINDEX) ||
+           (id >= D3DTSS_BUMPENVLSCALE && id <= D3DTSS_TEXTURETRANSFORMFLAGS) ||
+           (id >= D3DTSS_COLORARG0 && id <= D3DTSS_RESULTARG) || id == D3DTSS_CONSTANT;
+}
+
+int SamplerSlot(DWORD sampler)
+{
+    if (sampler < kSamplerCount)
+        return static_cast<int>(sampler);
+    if (sampler >= D3DDMAPSAMPLER && sampler <= D3DVERTEXTEXTURESAMPLER0 + 3)
+        return static_cast<int>(kSamplerCount + (sampler - D3DDMAPSAMPLER));
+    return -1;
+}
+
+void CStateTables::SetDefaults(bool bAutoDepthStencil)
+{
+    render.fill(0);
+    for (const CDefault& d : kRenderDefaults)
+        render[d.id] = d.value;
+    render[D3DRS_ZENABLE] = bAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+
+    for (auto& s : sampler) {
+        s.fill(0);
+        s[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
+        s[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+        s[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+        s[D3DSAMP_BORDERCOLOR] = 0;
+        s[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+        s[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+        s[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+        s[D3DSAMP_MIPMAPLODBIAS] = 0;
+        s[D3DSAMP_MAXMIPLEVEL] = 0;
+        s[D3DSAMP_MAXANISOTROPY] = 1;
+        s[D3DSAMP_SRGBTEXTURE] = 0;
+        s[D3DSAMP_ELEMENTINDEX] = 0;
+        s[D3DSAMP_DMAPOFFSET] = 0;
+    }
+
+    for (DWORD i = 0; i < kStageCount; ++i) {
+        auto& s = stage[i];
+        s.fill(0);
+        // Stage 0 modulates the texture with the diffuse colour; later stages are off.
+        s[D3DTSS_COLOROP] = i == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        s[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        s[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        s[D3DTSS_ALPHAOP] = i == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        s[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        s[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        s[D3DTSS_TEXCOORDINDEX] = i;
+        s[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
+        s[D3DTSS_COLORARG0] = D3DTA_CURRENT;
+        s[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
+        s[D3DTSS_RESULTARG] = D3DTA_CURRENT;
+        s[D3DTSS_CONSTANT] = 0;
+    }
+}
+
+}  // namespace d3d9
