@@ -4,6 +4,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <unordered_map>
+#include <vector>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +29,38 @@ public:
     bool m_signalled;
 };
 
+// The wake descriptors of threads that wait with poll(); a leaf lock guards the list.
+std::mutex g_wakeFdLock;
+std::vector<int> g_wakeFds;
+
+struct ThreadWakeFd {
+    int fd = -1;
+    ThreadWakeFd()
+    {
+        fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (fd >= 0) {
+            std::lock_guard<std::mutex> lock(g_wakeFdLock);
+            g_wakeFds.push_back(fd);
+        }
+    }
+    ~ThreadWakeFd()
+    {
+        if (fd < 0)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(g_wakeFdLock);
+            std::erase(g_wakeFds, fd);
+        }
+        ::close(fd);
+    }
+};
+
+ThreadWakeFd& ThisThreadWakeFd()
+{
+    thread_local ThreadWakeFd wake;
+    return wake;
+}
+
 Event* LookupEvent(HANDLE handle)
 {
     return dynamic_cast<Event*>(Win32LookupObject(handle));
@@ -40,6 +76,26 @@ std::mutex& Win32KernelLock()
 void Win32WakeWaiters()
 {
     g_kernelWake.notify_all();
+    std::lock_guard<std::mutex> lock(g_wakeFdLock);
+    for (int fd : g_wakeFds) {
+        std::uint64_t one = 1;
+        // A full counter is still readable, so a failed write loses nothing.
+        [[maybe_unused]] ssize_t written = ::write(fd, &one, sizeof one);
+    }
+}
+
+int Win32ThreadWakeFd()
+{
+    return ThisThreadWakeFd().fd;
+}
+
+void Win32DrainThreadWakeFd()
+{
+    int fd = ThisThreadWakeFd().fd;
+    std::uint64_t count;
+    if (fd >= 0)
+        while (::read(fd, &count, sizeof count) > 0) {
+        }
 }
 
 HANDLE Win32RegisterObject(Win32KernelObject* object)

@@ -50,6 +50,13 @@ std::mutex& Win32KernelLock();
 // Wakes every waiting thread so that it re-checks its objects. Call after changing any
 // state a waiter may be waiting for, with or without the kernel lock held.
 void Win32WakeWaiters();
+// A descriptor (an eventfd) of the calling thread that becomes readable whenever
+// Win32WakeWaiters runs, for waits that poll() other descriptors as well (the message
+// wait polls it with the display connection). Drain it before checking the state
+// waited for, then poll: a wake-up between the check and the poll is not lost. -1 when
+// no eventfd can be made.
+int Win32ThreadWakeFd();
+void Win32DrainThreadWakeFd();
 // Registers a new object and returns its handle.
 HANDLE Win32RegisterObject(Win32KernelObject* object);
 // The object behind a handle, or null (unknown or closed handle). Kernel lock held.

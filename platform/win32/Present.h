@@ -1,0 +1,21 @@
+// Win32 stand-in: what the other stand-ins and the tests reach beyond user32 and gdi32.
+#pragma once
+
+#include "win32/User.h"
+
+// Stores a 32-bit BGRA image as the window's content and composites it into its
+// top-level window, clipped to the window's region and visible area. The image is
+// placed at the window's top-left; rows beyond its size keep their old content.
+// The Direct3D stand-in calls this for every presented frame of its device window.
+// Any thread; FALSE for an unknown window or bad arguments.
+BOOL Win32PresentToWindow(HWND window, const void* bgra, int width, int height, int pitch);
+// Reads the composited image of a top-level window (what its SDL window shows), as
+// 32-bit BGRA, clipped to the window's size; FALSE for an unknown window.
+BOOL Win32ReadWindowImage(HWND window, void* bgra, int width, int height, int pitch);
+// The SDL video driver in use ("x11", "offscreen", ...), or "" before the display is
+// opened or when it cannot be.
+const char* Win32VideoDriver();
+// True when top-level windows are shaped by their regions on screen.
+BOOL Win32HasShapedWindows();
+// True when message boxes and dialogs can be shown to a person.
+BOOL Win32HasInteractiveDisplay();
