@@ -41,6 +41,7 @@ struct D3D9TestFaults {
     HRESULT (*createDevice)(D3DDEVTYPE devType, DWORD behaviorFlags, void* context);
     void* createDeviceContext;
     bool deviceLost;                // Present and TestCooperativeLevel report D3DERR_DEVICELOST
+    bool softwareHal;               // HAL is offered on a software renderer too
 };
 // Installs (copies) the faults; null clears them.
 void D3D9SetTestFaults(const D3D9TestFaults* pFaults);

@@ -50,7 +50,8 @@ constexpr UINT kMaxBackBufferSize = 8192;
 
 }  // namespace
 
-HRESULT CDevice::Create(IDirect3D9* pD3D, UINT adapter, D3DDEVTYPE devType, HWND hFocusWindow, DWORD flags,
+HRESULT CDevice::Create(IDirect3D9* pD3D, UINT adapter, D3DDEVTYPE devType, D3DDEVTYPE glType, HWND hFocusWindow,
+                        DWORD flags,
                         D3DPRESENT_PARAMETERS* pParams, const D3DCAPS9& caps, CDevice** ppDevice)
 {
     *ppDevice = nullptr;
@@ -71,7 +72,7 @@ HRESULT CDevice::Create(IDirect3D9* pD3D, UINT adapter, D3DDEVTYPE devType, HWND
     if (pp.BackBufferCount == 0)
         pp.BackBufferCount = 1;
 
-    auto gl = CGLContext::Create(devType);
+    auto gl = CGLContext::Create(glType);
     if (!gl)
         return D3DERR_NOTAVAILABLE;
 

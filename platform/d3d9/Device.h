@@ -19,7 +19,9 @@ namespace d3d9 {
 
 class CDevice final : public CComObject<IDirect3DDevice9> {
 public:
-    static HRESULT Create(IDirect3D9* pD3D, UINT adapter, D3DDEVTYPE devType, HWND hFocusWindow, DWORD flags,
+    // glType picks the renderer (HAL or REF), devType is what the device reports.
+    static HRESULT Create(IDirect3D9* pD3D, UINT adapter, D3DDEVTYPE devType, D3DDEVTYPE glType, HWND hFocusWindow,
+                          DWORD flags,
                           D3DPRESENT_PARAMETERS* pParams, const D3DCAPS9& caps, CDevice** ppDevice);
     ~CDevice() override;
 

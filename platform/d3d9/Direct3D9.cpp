@@ -23,7 +23,7 @@ bool DeviceTypeAvailable(D3DDEVTYPE devType)
 {
     const CAdapterInfo& info = GetAdapterInfo();
     if (devType == D3DDEVTYPE_HAL)
-        return info.bHalAvailable;
+        return info.bHalAvailable || (CurrentFaults().softwareHal && info.bRefAvailable);
     if (devType == D3DDEVTYPE_REF)
         return info.bRefAvailable;
     return false;
@@ -212,8 +212,10 @@ public:
         if (pParams->BackBufferFormat == D3DFMT_UNKNOWN && !pParams->Windowed)
             return D3DERR_INVALIDCALL;
         CDevice* device = nullptr;
-        const HRESULT hr = CDevice::Create(this, adapter, devType, hFocusWindow, flags, pParams,
-                                           MakeCaps(adapter, devType), &device);
+        // A HAL made up for tests renders with the software rasterizer.
+        const bool madeUpHal = devType == D3DDEVTYPE_HAL && !GetAdapterInfo().bHalAvailable;
+        const HRESULT hr = CDevice::Create(this, adapter, devType, madeUpHal ? D3DDEVTYPE_REF : devType, hFocusWindow,
+                                           flags, pParams, MakeCaps(adapter, devType), &device);
         if (SUCCEEDED(hr)) {
             // Windowed devices report the back-buffer format they chose.
             D3DPRESENT_PARAMETERS& pp = *pParams;
