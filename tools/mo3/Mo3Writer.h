@@ -1,0 +1,29 @@
+// mo3::WriteMo3: an MO3 file (version 5) holding a module without loss.
+//
+// Music data (texts, header, order list, tracks, instruments, sample headers and the
+// playback settings libopenmpt derived from the original) is compressed with MO3's LZ
+// scheme; sample data follows as plain signed PCM, never MP3 or Ogg.
+#pragma once
+
+#include "tools/mo3/Module.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace mo3 {
+
+struct Mo3Report {
+    std::size_t tracks = 0;          // distinct tracks after sharing
+    std::size_t musicBytes = 0;      // music data before compression
+    std::size_t compressedBytes = 0; // music data after compression
+    std::size_t sampleBytes = 0;
+    // Cells that libopenmpt reads back into another column (an effect that MO3 cannot
+    // tell apart from a volume column command); see docs/mo3.md.
+    std::size_t movedCells = 0;
+};
+
+// Throws CModuleError when the module holds something an MO3 copy cannot carry.
+std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report = nullptr);
+
+} // namespace mo3
