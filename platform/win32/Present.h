@@ -19,3 +19,11 @@ const char* Win32VideoDriver();
 BOOL Win32HasShapedWindows();
 // True when message boxes and dialogs can be shown to a person.
 BOOL Win32HasInteractiveDisplay();
+
+// Input as the display delivers it, for tests and tools: pushes a real SDL event for
+// the top-level window, which the next look at the queue translates (x, y are client
+// coordinates of the top-level window; button 0 left, 1 right, 2 middle). FALSE when
+// the window has no SDL window.
+BOOL Win32PushMouseMove(HWND window, int x, int y);
+BOOL Win32PushMouseButton(HWND window, int x, int y, int button, BOOL down, int clicks);
+BOOL Win32PushKey(HWND window, int virtualKey, BOOL down);

@@ -526,6 +526,8 @@ BOOL ShowWindow(HWND handle, int command)
         window->style |= WS_VISIBLE;
     }
     bool stateChanged = !wasVisible;
+    if (window->sdl)
+        Win32DisplayShow(window);
     if (minimise && !window->IsChild() && !window->minimised) {
         window->minimised = true;
         Win32DisplayMinimise(window, true);
@@ -535,8 +537,6 @@ BOOL ShowWindow(HWND handle, int command)
         Win32DisplayMinimise(window, false);
         stateChanged = true;
     }
-    if (window->sdl)
-        Win32DisplayShow(window);
     if (!window->IsChild() && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && !minimise)
         t_active = handle;
     if (stateChanged) {
