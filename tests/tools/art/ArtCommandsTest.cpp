@@ -1,0 +1,106 @@
+// The art as built and as exported: a fresh artgen run gives the embedded bytes again
+// (the drawing is deterministic), and disktool's art commands write what is compiled in.
+#include "tests/tools/art/ArtTestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int RunCommand(const std::string& command)
+{
+    const int status = std::system((command + " 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ArtCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("art-test-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    fs::path m_dir;
+};
+
+TEST_F(ArtCommands, AnotherArtgenRunGivesTheEmbeddedBytes)
+{
+    ASSERT_EQ(RunCommand(std::string(ARTGEN_PATH) + " write " + (m_dir / "bmp").string()), 0);
+    for (int id : artgen::kArtIds) {
+        SCOPED_TRACE(id);
+        const std::vector<std::uint8_t> fresh = ReadAll(m_dir / "bmp" / (std::to_string(id) + ".bmp"));
+        EXPECT_FALSE(fresh.empty());
+        EXPECT_TRUE(fresh == arttest::ResourceBytes(id)) << "the drawing differs between runs";
+    }
+    // And the embedding of those files is the same source text too.
+    ASSERT_EQ(RunCommand(std::string(ARTGEN_PATH) + " embed " + (m_dir / "bmp").string() + " " + (m_dir / "a.cpp").string()), 0);
+    ASSERT_EQ(RunCommand(std::string(ARTGEN_PATH) + " embed " + (m_dir / "bmp").string() + " " + (m_dir / "b.cpp").string()), 0);
+    EXPECT_TRUE(ReadAll(m_dir / "a.cpp") == ReadAll(m_dir / "b.cpp"));
+    EXPECT_GT(ReadAll(m_dir / "a.cpp").size(), 1000000u);
+}
+
+TEST_F(ArtCommands, ArtgenRefusesToEmbedAMissingOrBrokenFile)
+{
+    ASSERT_EQ(RunCommand(std::string(ARTGEN_PATH) + " write " + (m_dir / "bmp").string()), 0);
+    fs::remove(m_dir / "bmp" / "117.bmp");
+    EXPECT_EQ(RunCommand(std::string(ARTGEN_PATH) + " embed " + (m_dir / "bmp").string() + " " + (m_dir / "a.cpp").string()), 1);
+    std::ofstream(m_dir / "bmp" / "117.bmp") << "BM not really";
+    EXPECT_EQ(RunCommand(std::string(ARTGEN_PATH) + " embed " + (m_dir / "bmp").string() + " " + (m_dir / "a.cpp").string()), 1);
+    EXPECT_EQ(RunCommand(std::string(ARTGEN_PATH) + " paint"), 2);
+}
+
+TEST_F(ArtCommands, ExportWritesEveryResourceIntoANewFolder)
+{
+    const fs::path out = m_dir / "deeper" / "art";
+    ASSERT_EQ(RunCommand(std::string(DISKTOOL_PATH) + " art export " + out.string()), 0);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, static_cast<int>(std::size(artgen::kArtIds)));
+    for (int id : artgen::kArtIds)
+        EXPECT_TRUE(ReadAll(out / (std::to_string(id) + ".bmp")) == arttest::ResourceBytes(id)) << id;
+}
+
+TEST_F(ArtCommands, PreviewWritesAPngOfBothPanels)
+{
+    const fs::path png = m_dir / "preview.png";
+    ASSERT_EQ(RunCommand(std::string(DISKTOOL_PATH) + " art preview " + png.string() + " --scale 2"), 0);
+    const std::vector<std::uint8_t> bytes = ReadAll(png);
+    ASSERT_GT(bytes.size(), 33u);
+    const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    EXPECT_TRUE(std::equal(signature, signature + 8, bytes.begin()));
+    auto be32 = [&](std::size_t at) { return static_cast<std::uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]; };
+    EXPECT_EQ(be32(16), (530u * 2 + 16) * 2); // IHDR width: two panels and a gap, doubled
+    EXPECT_EQ(be32(20), 356u * 2);
+}
+
+TEST_F(ArtCommands, BadArgumentsAreRefused)
+{
+    const std::string tool = DISKTOOL_PATH;
+    EXPECT_EQ(RunCommand(tool + " art"), 2);
+    EXPECT_EQ(RunCommand(tool + " art export"), 2);
+    EXPECT_EQ(RunCommand(tool + " art preview " + (m_dir / "p.png").string() + " --scale 0"), 2);
+    EXPECT_EQ(RunCommand(tool + " art preview " + (m_dir / "p.png").string() + " --scale x"), 2);
+    EXPECT_EQ(RunCommand(tool + " art preview " + (m_dir / "missing" / "p.png").string()), 1);
+    std::ofstream(m_dir / "file") << "x";
+    EXPECT_EQ(RunCommand(tool + " art export " + (m_dir / "file" / "sub").string()), 1);
+}
+
+} // namespace
