@@ -1,0 +1,84 @@
+// Truncated, hostile and unsupported modules give clear errors, never a crash.
+#include "ModuleBuilder.h"
+
+#include "tools/mo3/ModuleError.h"
+#include "tools/mo3/ModuleReader.h"
+#include "tools/mo3/Mo3Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+std::string ErrorOf(std::vector<std::uint8_t> bytes)
+{
+    try {
+        mo3::WriteMo3(mo3::ReadModule(bytes.data(), bytes.size()));
+    } catch (const mo3::CModuleError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+// Every prefix of a valid file either converts or fails with CModuleError (the
+// sanitizer build checks that no read leaves the buffer).
+TEST(Mo3ReaderErrorTest, EveryTruncationFailsCleanly)
+{
+    for (const std::vector<std::uint8_t>& whole :
+         {mo3test::BuildXm(mo3test::SampleSong(false)), mo3test::BuildIt(mo3test::SampleSong(true))}) {
+        std::size_t failures = 0;
+        for (std::size_t length = 0; length < whole.size(); length += 7) {
+            std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+            if (!ErrorOf(cut).empty())
+                ++failures;
+        }
+        EXPECT_GT(failures, 0u);
+        EXPECT_EQ(ErrorOf(whole), "");
+    }
+}
+
+struct Damage {
+    const char* name;
+    bool it;
+    std::size_t offset;
+    std::uint8_t value;
+    const char* message; // part of the expected message
+};
+
+const Damage kDamages[] = {
+    {"xm_signature", false, 0, 'X', "not an XM or IT module"},
+    {"xm_no_channels", false, 68, 0, "channel count 0"},
+    {"xm_old_version", false, 58, 0x02, "not supported"},
+    {"xm_pattern_beyond_end", false, 336 + 8, 0xFF, "ends inside"},
+    {"it_signature", true, 1, 'X', "not an XM or IT module"},
+    {"it_schism", true, 0x29, 0x10, "Schism"},
+    {"it_muted_channel", true, 0x40, 0x80 | 32, "muted"},
+};
+
+class DamagedModuleTest : public testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedModuleTest, NamesTheProblem)
+{
+    const Damage& damage = GetParam();
+    std::vector<std::uint8_t> bytes =
+        damage.it ? mo3test::BuildIt(mo3test::SampleSong(true)) : mo3test::BuildXm(mo3test::SampleSong(false));
+    ASSERT_LT(damage.offset, bytes.size());
+    bytes[damage.offset] = damage.value;
+    EXPECT_NE(ErrorOf(bytes).find(damage.message), std::string::npos) << ErrorOf(bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedModuleTest, testing::ValuesIn(kDamages),
+                         [](const testing::TestParamInfo<Damage>& info) { return info.param.name; });
+
+TEST(Mo3ReaderErrorTest, CompressedItSamplesAreRefusedByName)
+{
+    std::vector<std::uint8_t> bytes = mo3test::BuildIt(mo3test::SampleSong(true));
+    // Find the first sample header and set its "compressed" flag.
+    const auto header = std::search(bytes.begin(), bytes.end(), "IMPS", "IMPS" + 4);
+    ASSERT_NE(header, bytes.end());
+    header[18] |= 0x08;
+    EXPECT_NE(ErrorOf(bytes).find("IT sample compression"), std::string::npos);
+}
+
+} // namespace

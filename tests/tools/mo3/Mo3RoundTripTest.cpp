@@ -1,0 +1,102 @@
+// MO3 copies of built and real modules, decoded by libopenmpt against the originals.
+#include "ModuleBuilder.h"
+#include "RenderModule.h"
+
+#include "tools/mo3/ModuleReader.h"
+#include "tools/mo3/Mo3Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using mo3test::RawModule;
+
+void ExpectSameSound(const std::vector<std::uint8_t>& original, double seconds, int filterLength = 0)
+{
+    mo3::Mo3Report report;
+    const std::vector<std::uint8_t> copy = mo3::WriteMo3(mo3::ReadModule(original.data(), original.size()), &report);
+    const mo3test::Rendering a = mo3test::RenderModule(original, seconds, filterLength);
+    const mo3test::Rendering b = mo3test::RenderModule(copy, seconds, filterLength);
+    ASSERT_TRUE(a.loaded);
+    ASSERT_TRUE(b.loaded);
+    EXPECT_EQ(b.type, "mo3");
+    ASSERT_GT(a.pcm.size(), 0u);
+    const mo3test::Difference difference = mo3test::Compare(a, b);
+    EXPECT_EQ(difference.lengthDelta, 0u);
+    EXPECT_EQ(difference.largest, 0) << difference.differing << " samples differ";
+    EXPECT_LT(report.compressedBytes, report.musicBytes);
+}
+
+struct BuiltCase {
+    const char* name;
+    std::vector<std::uint8_t> (*build)();
+};
+
+std::vector<std::uint8_t> XmLinear() { return mo3test::BuildXm(mo3test::SampleSong(false)); }
+std::vector<std::uint8_t> XmAmiga()
+{
+    RawModule m = mo3test::SampleSong(false);
+    m.linearSlides = false;
+    return mo3test::BuildXm(m);
+}
+// Another tracker name: libopenmpt mixes these files differently, and the copy must follow.
+std::vector<std::uint8_t> XmMilkyTracker()
+{
+    RawModule m = mo3test::SampleSong(false);
+    m.trackerName = "MilkyTracker 1.02.00";
+    m.volumeEnvelope = false;
+    return mo3test::BuildXm(m);
+}
+std::vector<std::uint8_t> ItInstruments() { return mo3test::BuildIt(mo3test::SampleSong(true), true); }
+std::vector<std::uint8_t> ItSamples() { return mo3test::BuildIt(mo3test::SampleSong(true), false); }
+std::vector<std::uint8_t> ItAmiga()
+{
+    RawModule m = mo3test::SampleSong(true);
+    m.linearSlides = false;
+    return mo3test::BuildIt(m, true);
+}
+
+class BuiltModuleTest : public testing::TestWithParam<BuiltCase> {};
+
+TEST_P(BuiltModuleTest, CopySoundsTheSame)
+{
+    ExpectSameSound(GetParam().build(), 8);
+}
+
+TEST_P(BuiltModuleTest, CopySoundsTheSameWithoutInterpolation)
+{
+    // The disk mixes without interpolation.
+    ExpectSameSound(GetParam().build(), 8, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, BuiltModuleTest,
+                         testing::Values(BuiltCase{"xm_linear", XmLinear}, BuiltCase{"xm_amiga", XmAmiga},
+                                         BuiltCase{"xm_milkytracker", XmMilkyTracker},
+                                         BuiltCase{"it_instruments", ItInstruments}, BuiltCase{"it_samples", ItSamples},
+                                         BuiltCase{"it_amiga", ItAmiga}),
+                         [](const testing::TestParamInfo<BuiltCase>& info) { return info.param.name; });
+
+class RealModuleTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(RealModuleTest, FirstSecondsSoundTheSameAndTheCopyIsSmaller)
+{
+    const std::filesystem::path path = GetParam();
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << path << " is not installed";
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> original((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ExpectSameSound(original, 6);
+    const std::vector<std::uint8_t> copy = mo3::WriteMo3(mo3::ReadModule(original.data(), original.size()));
+    EXPECT_LT(copy.size(), original.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian, RealModuleTest,
+                         testing::Values("/usr/share/games/heroes/mod/heroes06.xm",
+                                         "/usr/share/games/pekka-kana-2/data/music/song02.xm",
+                                         "/usr/share/games/biniax2/music/biniax_common01.it"));
+
+} // namespace
