@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -401,6 +402,9 @@ bool Win32OpenDisplay()
     if (!forced && std::getenv("WAYLAND_DISPLAY") && std::getenv("DISPLAY"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Windows are presented from a plain software surface: no OpenGL behind it, which
+    // shaped windows would not mix with.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!ok && !forced) {
@@ -449,6 +453,8 @@ void Win32DisplayCreate(Win32Window* window)
     if (s.x11) {
         sdl = SDL_CreateShapedWindow(window->text.c_str(), x, y, w, h, flags);
         window->shaped = sdl != nullptr;
+        if (!sdl && std::getenv("WIN32_DEBUG_OUTPUT"))
+            std::fprintf(stderr, "win32: no shaped window: %s\n", SDL_GetError());
     }
     if (!sdl)
         sdl = SDL_CreateWindow(window->text.c_str(), x, y, w, h, flags);
