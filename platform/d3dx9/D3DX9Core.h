@@ -1,0 +1,35 @@
+// D3DX 9 stand-in: constants, result codes and the buffer object shared by its parts.
+#pragma once
+
+#include "d3d9/D3D9Interfaces.h"
+
+constexpr UINT D3DX_DEFAULT = 0xFFFFFFFFu;
+constexpr UINT D3DX_DEFAULT_NONPOW2 = 0xFFFFFFFEu;
+constexpr UINT D3DX_FROM_FILE = 0xFFFFFFFDu;
+constexpr D3DFORMAT D3DFMT_FROM_FILE = static_cast<D3DFORMAT>(0xFFFFFFFDu);
+
+constexpr DWORD D3DX_FILTER_NONE = 0x00000001;
+constexpr DWORD D3DX_FILTER_POINT = 0x00000002;
+constexpr DWORD D3DX_FILTER_LINEAR = 0x00000003;
+constexpr DWORD D3DX_FILTER_TRIANGLE = 0x00000004;
+constexpr DWORD D3DX_FILTER_BOX = 0x00000005;
+
+constexpr HRESULT MAKE_DDHRESULT(unsigned code) { return static_cast<HRESULT>(0x88760000u | code); }
+constexpr HRESULT D3DXERR_CANNOTMODIFYINDEXBUFFER = MAKE_DDHRESULT(2900);
+constexpr HRESULT D3DXERR_INVALIDMESH = MAKE_DDHRESULT(2901);
+constexpr HRESULT D3DXERR_CANNOTATTRSORT = MAKE_DDHRESULT(2902);
+constexpr HRESULT D3DXERR_SKINNINGNOTSUPPORTED = MAKE_DDHRESULT(2903);
+constexpr HRESULT D3DXERR_TOOMANYINFLUENCES = MAKE_DDHRESULT(2904);
+constexpr HRESULT D3DXERR_INVALIDDATA = MAKE_DDHRESULT(2905);
+constexpr HRESULT D3DXERR_LOADEDMESHASNODATA = MAKE_DDHRESULT(2906);
+constexpr HRESULT D3DXERR_DUPLICATENAMEDFRAGMENT = MAKE_DDHRESULT(2907);
+constexpr HRESULT D3DXERR_CANNOTREMOVELASTITEM = MAKE_DDHRESULT(2908);
+
+// A block of bytes handed out by D3DX calls (vertex remaps and the like).
+struct ID3DXBuffer : IUnknown {
+    virtual void* GetBufferPointer() = 0;
+    virtual DWORD GetBufferSize() = 0;
+};
+using LPD3DXBUFFER = ID3DXBuffer*;
+
+HRESULT D3DXCreateBuffer(DWORD numBytes, ID3DXBuffer** ppBuffer);
