@@ -164,13 +164,13 @@ CDevice::~CDevice()
     MakeCurrent();
     for (CTexture*& texture : m_textures) {
         if (texture)
-            texture->Release();
+            texture->ReleaseInternal();
         texture = nullptr;
     }
     if (m_pStream)
-        m_pStream->Release();
+        m_pStream->ReleaseInternal();
     if (m_pIndices)
-        m_pIndices->Release();
+        m_pIndices->ReleaseInternal();
     DestroyFramebuffer();
     if (m_vao)
         glDeleteVertexArrays(1, &m_vao);
@@ -681,9 +681,9 @@ HRESULT CDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* pTexture)
                     texture->Pool() == D3DPOOL_SYSTEMMEM))
         return D3DERR_INVALIDCALL;
     if (texture)
-        texture->AddRef();
+        texture->AddInternalRef();
     if (m_textures[stage])
-        m_textures[stage]->Release();
+        m_textures[stage]->ReleaseInternal();
     m_textures[stage] = texture;
     return D3D_OK;
 }
@@ -784,9 +784,9 @@ HRESULT CDevice::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* pStr
         return D3DERR_INVALIDCALL;
     auto* buffer = static_cast<CVertexBuffer*>(pStreamData);
     if (buffer)
-        buffer->AddRef();
+        buffer->AddInternalRef();
     if (m_pStream)
-        m_pStream->Release();
+        m_pStream->ReleaseInternal();
     m_pStream = buffer;
     m_streamOffset = offsetInBytes;
     m_streamStride = stride;
@@ -797,9 +797,9 @@ HRESULT CDevice::SetIndices(IDirect3DIndexBuffer9* pIndexData)
 {
     auto* buffer = static_cast<CIndexBuffer*>(pIndexData);
     if (buffer)
-        buffer->AddRef();
+        buffer->AddInternalRef();
     if (m_pIndices)
-        m_pIndices->Release();
+        m_pIndices->ReleaseInternal();
     m_pIndices = buffer;
     return D3D_OK;
 }

@@ -93,6 +93,7 @@ public:
 
     // For the resources of this device.
     void MakeCurrent() { m_gl->MakeCurrent(); }
+    const D3DCAPS9& Caps() const { return m_caps; }
     // Number of fixed-function programs generated so far (for tests and benchmarks).
     std::size_t ProgramCount() const { return m_programs.Size(); }
     // Reads the back buffer into BGRA rows, top row first.

@@ -9,6 +9,9 @@
 
 namespace d3d9 {
 
+void DeviceAddRef(CDevice* pDevice) { pDevice->AddRef(); }
+void DeviceRelease(CDevice* pDevice) { pDevice->Release(); }
+
 bool CImage::Allocate(D3DFORMAT fmt, UINT w, UINT h)
 {
     const UINT bytes = ImageBytes(fmt, w, h);
@@ -163,8 +166,7 @@ HRESULT CTexture::Create(CDevice* pDevice, UINT width, UINT height, UINT levels,
 {
     *ppTexture = nullptr;
     const CFormatInfo info = GetFormatInfo(format);
-    D3DCAPS9 caps{};
-    pDevice->GetDeviceCaps(&caps);
+    const D3DCAPS9& caps = pDevice->Caps();
     if (width == 0 || height == 0 || info.bytesPerPixel == 0 || pool == D3DPOOL_SCRATCH ||
         width > caps.MaxTextureWidth || height > caps.MaxTextureHeight ||
         (usage & ~(D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP | D3DUSAGE_SOFTWAREPROCESSING)) != 0 ||
@@ -178,9 +180,7 @@ HRESULT CTexture::Create(CDevice* pDevice, UINT width, UINT height, UINT levels,
     if (levels == 0)
         return D3DERR_INVALIDCALL;
 
-    auto* texture = new CTexture();
-    texture->m_pDevice = pDevice;
-    pDevice->AddRef();
+    auto* texture = new CTexture(pDevice);
     texture->m_format = format;
     texture->m_pool = pool;
     texture->m_usage = usage;
@@ -218,7 +218,6 @@ CTexture::~CTexture()
         m_pDevice->MakeCurrent();
         glDeleteTextures(1, &m_glName);
     }
-    m_pDevice->Release();
 }
 
 void CTexture::UploadLevel(UINT level)
@@ -323,9 +322,8 @@ HRESULT CBufferStorage::Unlock(CDevice* pDevice, GLenum target)
 }
 
 CVertexBuffer::CVertexBuffer(CDevice* pDevice, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : m_pDevice(pDevice), m_desc{D3DFMT_UNKNOWN, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf}
+    : CDeviceChild(pDevice), m_desc{D3DFMT_UNKNOWN, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf}
 {
-    m_pDevice->AddRef();
     m_storage.bytes.assign(length, 0);
 }
 
@@ -335,7 +333,6 @@ CVertexBuffer::~CVertexBuffer()
         m_pDevice->MakeCurrent();
         glDeleteBuffers(1, &m_storage.glName);
     }
-    m_pDevice->Release();
 }
 
 HRESULT CVertexBuffer::GetDevice(IDirect3DDevice9** ppDevice)
@@ -359,9 +356,8 @@ HRESULT CVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc)
 }
 
 CIndexBuffer::CIndexBuffer(CDevice* pDevice, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : m_pDevice(pDevice), m_desc{format, D3DRTYPE_INDEXBUFFER, usage, pool, length}
+    : CDeviceChild(pDevice), m_desc{format, D3DRTYPE_INDEXBUFFER, usage, pool, length}
 {
-    m_pDevice->AddRef();
     m_storage.bytes.assign(length, 0);
 }
 
@@ -371,7 +367,6 @@ CIndexBuffer::~CIndexBuffer()
         m_pDevice->MakeCurrent();
         glDeleteBuffers(1, &m_storage.glName);
     }
-    m_pDevice->Release();
 }
 
 HRESULT CIndexBuffer::GetDevice(IDirect3DDevice9** ppDevice)

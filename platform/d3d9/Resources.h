@@ -39,6 +39,68 @@ protected:
     ULONG m_refs = 1;
 };
 
+void DeviceAddRef(CDevice* pDevice);
+void DeviceRelease(CDevice* pDevice);
+
+// Resources the device can bind (textures, vertex and index buffers). The caller's
+// references also hold the device, as Direct3D 9 does; the device's bindings are
+// internal references that keep the object but not the device alive, so that a device
+// released with resources still bound does not keep itself alive through them.
+template <class I>
+class CDeviceChild : public I {
+public:
+    HRESULT QueryInterface(REFIID, void** ppvObject) override
+    {
+        if (ppvObject)
+            *ppvObject = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override
+    {
+        if (m_refs++ == 0 && !m_bHoldsDevice) {
+            DeviceAddRef(m_pDevice);
+            m_bHoldsDevice = true;
+        }
+        return m_refs;
+    }
+    ULONG Release() override
+    {
+        const ULONG left = --m_refs;
+        if (left == 0) {
+            if (m_internal == 0) {
+                delete this;
+            } else {
+                // Still bound: only the device reference goes. That may end the device,
+                // which drops its bindings and so this object: touch nothing afterwards.
+                m_bHoldsDevice = false;
+                DeviceRelease(m_pDevice);
+            }
+        }
+        return left;
+    }
+    void AddInternalRef() { ++m_internal; }
+    void ReleaseInternal()
+    {
+        if (--m_internal == 0 && m_refs == 0)
+            delete this;
+    }
+    CDevice* Device() const { return m_pDevice; }
+
+protected:
+    explicit CDeviceChild(CDevice* pDevice) : m_pDevice(pDevice) { DeviceAddRef(pDevice); }
+    ~CDeviceChild() override
+    {
+        if (m_bHoldsDevice)
+            DeviceRelease(m_pDevice);
+    }
+    CDevice* m_pDevice;
+
+private:
+    ULONG m_refs = 1;
+    ULONG m_internal = 0;
+    bool m_bHoldsDevice = true;
+};
+
 // One level of a texture or a plain surface, in the Direct3D format's memory layout.
 struct CImage {
     D3DFORMAT format = D3DFMT_UNKNOWN;
@@ -97,7 +159,7 @@ private:
     bool m_bLocked = false;
 };
 
-class CTexture final : public CComObject<IDirect3DTexture9> {
+class CTexture final : public CDeviceChild<IDirect3DTexture9> {
 public:
     static HRESULT Create(CDevice* pDevice, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, CTexture** ppTexture);
@@ -111,7 +173,6 @@ public:
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
 
-    CDevice* Device() const { return m_pDevice; }
     D3DPOOL Pool() const { return m_pool; }
     DWORD Usage() const { return m_usage; }
     D3DFORMAT Format() const { return m_format; }
@@ -122,8 +183,7 @@ public:
     void UploadLevel(UINT level);
 
 private:
-    CTexture() = default;
-    CDevice* m_pDevice = nullptr;
+    explicit CTexture(CDevice* pDevice) : CDeviceChild(pDevice) {}
     D3DFORMAT m_format = D3DFMT_UNKNOWN;
     D3DPOOL m_pool = D3DPOOL_MANAGED;
     DWORD m_usage = 0;
@@ -143,7 +203,7 @@ public:
     bool bLocked = false;
 };
 
-class CVertexBuffer final : public CComObject<IDirect3DVertexBuffer9> {
+class CVertexBuffer final : public CDeviceChild<IDirect3DVertexBuffer9> {
 public:
     CVertexBuffer(CDevice* pDevice, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
     ~CVertexBuffer() override;
@@ -155,12 +215,11 @@ public:
     CBufferStorage& Storage() { return m_storage; }
 
 private:
-    CDevice* m_pDevice;
     D3DVERTEXBUFFER_DESC m_desc;
     CBufferStorage m_storage;
 };
 
-class CIndexBuffer final : public CComObject<IDirect3DIndexBuffer9> {
+class CIndexBuffer final : public CDeviceChild<IDirect3DIndexBuffer9> {
 public:
     CIndexBuffer(CDevice* pDevice, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
     ~CIndexBuffer() override;
@@ -173,7 +232,6 @@ public:
     D3DFORMAT Format() const { return m_desc.Format; }
 
 private:
-    CDevice* m_pDevice;
     D3DINDEXBUFFER_DESC m_desc;
     CBufferStorage m_storage;
 };
