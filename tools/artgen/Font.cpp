@@ -11,9 +11,10 @@ namespace artgen {
 
 namespace {
 
-// Capitals with soft corners and a few pen quirks (the hooked j, the kicked-out r and
-// k legs, the open 4), drawn at seven rows. Each glyph's width includes the blank
-// column(s) that space it from the next one, since the disk draws with no extra spacing.
+// Hand-lettered capitals seven rows high with a few pen quirks (the hooked j, the kicked
+// r and k legs, the open 4, the slashed 0). A glyph's width includes the blank columns
+// after it, since the disk draws with no extra spacing: two after letters, one after
+// digits and marks, which fills the strip's 336 columns exactly.
 struct Glyph {
     char ch;
     const char* rows[7];

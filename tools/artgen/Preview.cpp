@@ -268,7 +268,7 @@ RgbaImage ComposePreview(const ResourceLookup& lookup, int scale)
     // While playing.
     CFrame playing(painted);
     DrawViewStandIn(playing, viewMask);
-    DrawBubble(playing, bubble, font, "Velmor - Moss on the Old Wick (1997)");
+    DrawBubble(playing, bubble, font, "velmor - old wick");
     font.DrawString(playing, kTimeText.left + kTimeText.Width() / 2, kTimeText.bottom, "1:01/3:00", 0x000000, 1);
     playing.Blit(eyes, 0, 0, kEyesWidth, kEyesHeight, kEyesX, kEyesY);
     playing.Blit(meter, 0, 0, kMeterWidth, kMeterHeight, kMeterX, kMeterY);

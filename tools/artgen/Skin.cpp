@@ -102,8 +102,8 @@ Path Leaf(float cx, float cy, float length, float width, float angleDegrees)
 Path StumpOutline()
 {
     const Path controls = {
-        {70, 58},   {78, 44},   {90, 48},   {101, 36},  {112, 46},  {136, 42},  {160, 47},  {190, 44},
-        {240, 46},  {290, 43},  {338, 46},  {362, 40},  {384, 47},  {404, 36},  {418, 44},  {436, 40},
+        {70, 58},   {78, 44},   {90, 48},   {98, 36},   {102, 24},  {107, 38},  {114, 46},  {136, 42},  {160, 47},  {190, 44},
+        {240, 46},  {290, 43},  {338, 46},  {362, 40},  {384, 47},  {398, 38},  {405, 22},  {411, 36},  {420, 44},  {436, 40},
         {447, 56},  {450, 100}, {446, 160}, {449, 230}, {447, 290}, {452, 322}, {468, 342}, {480, 354},
         {440, 353}, {380, 355}, {300, 353}, {220, 355}, {140, 353}, {80, 355},  {44, 353},  {52, 340},
         {64, 322},  {66, 270},  {62, 200},  {65, 130},
@@ -199,24 +199,76 @@ void ShadeTrunk(CCanvas& canvas, const CCoverage& trunk)
     canvas.Paint(cross, Hex(kInk), 0.3f);
 }
 
+// A cushion of moss: overlapping lumps, inked all round by drawing each lump's ink
+// disc first and the lumps over them.
 void DrawMoss(CCanvas& canvas, float cx, float cy, float rx, float ry, std::uint32_t seed)
 {
-    const Path blob = Wobble(Ellipse(cx, cy, rx, ry), 1.6f, 6.0f, seed, true);
-    const CCoverage area = Fill(blob);
-    canvas.PaintShaded(area, [&](int x, int y) {
-        const float top = Clamp01((static_cast<float>(y) - (cy - ry)) / (2.0f * ry));
-        const float n = Fbm2(static_cast<float>(x) / 2.0f, static_cast<float>(y) / 2.0f, seed, 2);
-        return Mix(Mix(Hex(kMossLight), Hex(kMossDark), top), Hex(kMoss), n * 0.6f);
-    });
     CRng rng(seed);
+    std::vector<Path> lumps;
+    const int count = std::max(3, static_cast<int>(rx / 3.5f));
+    for (int i = 0; i < count; ++i) {
+        const float t = count > 1 ? static_cast<float>(i) / static_cast<float>(count - 1) : 0.5f;
+        const float r = ry * rng.Range(0.75f, 1.2f);
+        const float x = cx - rx + r + t * (2.0f * rx - 2.0f * r) + rng.Range(-1.0f, 1.0f);
+        const float y = cy + rng.Range(-ry * 0.35f, ry * 0.25f) + (std::fabs(t - 0.5f) * ry * 0.6f);
+        lumps.push_back(Ellipse(x, y, r * rng.Range(1.0f, 1.4f), r));
+    }
+    CCoverage area = NewCoverage();
+    for (const Path& lump : lumps)
+        FillPolygon(area, lump);
+    // The ink disc: each lump grown by a pen's width.
+    CCoverage ink = NewCoverage();
+    for (const Path& lump : lumps) {
+        Pt centre{0, 0};
+        for (const Pt& p : lump) {
+            centre.x += p.x / static_cast<float>(lump.size());
+            centre.y += p.y / static_cast<float>(lump.size());
+        }
+        Path grown = lump;
+        for (Pt& p : grown) {
+            const float dx = p.x - centre.x, dy = p.y - centre.y, d = std::hypot(dx, dy);
+            p.x += dx / d * 1.1f;
+            p.y += dy / d * 1.1f;
+        }
+        FillPolygon(ink, grown);
+    }
+    canvas.Paint(ink, Hex(kInk), 0.9f);
+    canvas.PaintShaded(area, [&](int x, int y) {
+        const float top = Clamp01((static_cast<float>(y) - (cy - ry * 1.3f)) / (2.4f * ry));
+        const float n = Fbm2(static_cast<float>(x) / 2.0f, static_cast<float>(y) / 2.0f, seed, 2);
+        const float lit = Clamp01(0.6f - (static_cast<float>(x) - cx) / (rx * 3.0f));
+        return Mix(Mix(Hex(kMossLight), Hex(kMossDark), top * (1.2f - lit * 0.5f)), Hex(kMoss), n * 0.5f);
+    });
     CCoverage dots = NewCoverage();
-    for (int i = 0; i < static_cast<int>(rx * ry * 0.25f); ++i) {
-        const Pt p{cx + rng.Range(-rx, rx), cy + rng.Range(-ry, ry)};
-        StrokeLine(dots, p, {p.x + 0.3f, p.y + 0.2f}, Pen(rng.Range(0.6f, 1.1f), seed + static_cast<std::uint32_t>(i)));
+    for (int i = 0; i < static_cast<int>(rx * ry * 0.5f); ++i) {
+        const Pt p{cx + rng.Range(-rx, rx), cy + rng.Range(-ry * 1.3f, ry * 1.3f)};
+        StrokeLine(dots, p, {p.x + 0.4f, p.y - 0.6f}, Pen(rng.Range(0.5f, 0.9f), seed + static_cast<std::uint32_t>(i)));
     }
     dots.Intersect(area);
-    canvas.Paint(dots, Hex(kMossDark), 0.6f);
-    Ink(canvas, blob, true, 1.1f, seed + 9, 0.85f);
+    canvas.Paint(dots, Hex(kMossDark), 0.55f);
+}
+
+// A bracket fungus growing out of the trunk's left side: a half disc with growth bands.
+void DrawBracketFungus(CCanvas& canvas, float rootX, float y, float reach, float thick, std::uint32_t seed)
+{
+    // A nearly flat top, a rounded outer lip, a shallow underside; inked only where it
+    // stands free of the trunk.
+    const float t = thick;
+    const Path edge = Wobble(Smooth({{rootX + 2.0f, y - 0.55f * t}, {rootX - reach * 0.45f, y - 0.5f * t}, {rootX - reach * 0.85f, y - 0.38f * t},
+                                     {rootX - reach, y - 0.08f * t}, {rootX - reach * 0.85f, y + 0.2f * t}, {rootX - reach * 0.35f, y + 0.26f * t},
+                                     {rootX + 2.0f, y + 0.2f * t}},
+                                    false, 6),
+                             0.4f, 10.0f, seed, false);
+    Path shelf = edge;
+    shelf.push_back({rootX + 4.0f, y});
+    canvas.PaintShaded(Fill(shelf), [&](int x, int py) {
+        const float out = Clamp01((rootX - static_cast<float>(x)) / reach);
+        const float under = Clamp01((static_cast<float>(py) - y) / (0.25f * t));
+        const float band = 0.5f + 0.5f * std::sin(out * 14.0f);
+        const Rgb top = Mix(Hex(0x7A5234), Hex(0xE2C08A), out * out);
+        return Scale(Mix(top, Hex(0xF0E0C0), under * 0.8f), 0.92f + 0.1f * band);
+    });
+    Ink(canvas, edge, false, 1.4f, seed + 8, 1.0f, kInk, 0.7f);
 }
 
 // ---- the title sign -------------------------------------------------------------
@@ -413,7 +465,9 @@ void DrawLantern(CCanvas& canvas, const CCoverage& trunk, bool full)
 
 void DrawRoot(CCanvas& canvas)
 {
-    const Path root = Wobbly(Smooth({{430, 284}, {470, 291}, {505, 295}, {523, 298}, {528, 305}, {522, 312}, {492, 316}, {460, 322}, {432, 328}}, true, 6), 0.6f, 801);
+    // The root runs out along the slider and dives into the ground behind the pebble.
+    const Path root = Wobbly(Smooth({{430, 284}, {470, 290}, {505, 294}, {520, 299}, {527, 309}, {525, 320}, {519, 332},
+                                      {507, 330}, {503, 319}, {486, 316}, {458, 322}, {432, 330}}, true, 6), 0.6f, 801);
     canvas.PaintShaded(Fill(root), [](int x, int y) { return Scale(BarkColour(x - 140, y), y < 304 ? 1.08f : 0.8f); });
     Ink(canvas, root, true, 1.8f, 802);
     const Box& s = kVolumeSlider;
@@ -646,7 +700,8 @@ CCanvas RenderSkin(const SkinState& state)
     DrawMoss(canvas, 92.0f, 45.0f, 16.0f, 5.0f, 1701);
     DrawMoss(canvas, 150.0f, 45.0f, 12.0f, 4.0f, 1702);
     DrawMoss(canvas, 392.0f, 45.0f, 15.0f, 5.0f, 1703);
-    DrawMoss(canvas, 66.0f, 180.0f, 4.0f, 14.0f, 1704);
+    DrawBracketFungus(canvas, 69.0f, 168.0f, 19.0f, 19.0f, 1704);
+    DrawBracketFungus(canvas, 68.0f, 186.0f, 13.0f, 13.0f, 1705);
 
     DrawHole(canvas);
     DrawScrollerSlot(canvas);
