@@ -166,6 +166,27 @@ void DrawGrain(CCanvas& canvas, const CCoverage& trunk, std::uint32_t seed)
     }
     ridges.Intersect(trunk);
     canvas.Paint(ridges, Hex(kHeartwood), 0.35f);
+
+    // Deep furrows in the bark, inked with a heavier pen, some forking.
+    CCoverage furrows = NewCoverage();
+    for (int i = 0; i < 34; ++i) {
+        const float x0 = rng.Range(66.0f, 446.0f);
+        const float y0 = rng.Range(44.0f, 300.0f);
+        const float length = rng.Range(18.0f, 70.0f);
+        Path line;
+        for (float t = 0.0f; t <= length; t += 3.0f)
+            line.push_back(GrainFlow({x0 + 2.0f * std::sin((y0 + t) / 19.0f + static_cast<float>(i)), y0 + t}));
+        const std::uint32_t seedI = seed + 900u + static_cast<std::uint32_t>(i);
+        StrokePath(furrows, line, Pen(rng.Range(1.1f, 1.9f), seedI, 1.0f, 0.35f), false);
+        if (i % 3 == 0 && line.size() > 4) {
+            const Pt fork = line[line.size() / 2];
+            const float side = rng.Unit() < 0.5f ? -1.0f : 1.0f;
+            StrokePath(furrows, Smooth({fork, {fork.x + side * 3.0f, fork.y + 7.0f}, {fork.x + side * 4.0f, fork.y + 15.0f}}, false),
+                       Pen(1.0f, seedI + 50u, 1.0f, 0.3f), false);
+        }
+    }
+    furrows.Intersect(trunk);
+    canvas.Paint(furrows, Hex(kInk), 0.5f);
 }
 
 void DrawKnot(CCanvas& canvas, float cx, float cy, float r, std::uint32_t seed)
