@@ -104,15 +104,15 @@ BOOL BASS_Free()
         lib.initialised = false;
         ++lib.generation;
     }
-    // Ends the mixing thread (after a callback it is running) and the output.
-    output.reset();
+    // Freed channels mix no more, so the mixing thread ends after the callback it may be
+    // running; then the output closes and no sync is left to run.
     for (auto& [handle, channel] : musics) {
-        {
-            std::lock_guard<std::mutex> guard(channel->Lock());
-            channel->SetFreed();
-        }
-        lib.syncs.RemoveChannel(handle);
+        std::lock_guard<std::mutex> guard(channel->Lock());
+        channel->SetFreed();
     }
+    output.reset();
+    for (auto& [handle, channel] : musics)
+        lib.syncs.RemoveChannel(handle);
     return Done();
 }
 

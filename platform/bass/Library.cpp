@@ -23,15 +23,20 @@ std::shared_ptr<MusicChannel> FindMusic(DWORD handle)
     return it->second;
 }
 
-void MixRound(const std::vector<std::shared_ptr<MusicChannel>>& channels)
+bool MixRound(const std::vector<std::shared_ptr<MusicChannel>>& channels)
 {
     Library& lib = TheLibrary();
+    bool more = false;
     for (const auto& channel : channels) {
         const std::size_t rate = static_cast<std::size_t>(channel->Rate());
         const std::size_t ahead = rate * lib.bufferMs.load() / 1000;
+        // A tenth of a second a channel a round: the other channels get their turn.
+        const std::size_t round = rate / 10;
         const float gain = static_cast<float>(lib.musicVolume.load()) / 100.0f;
-        channel->Service(ahead, gain, lib.syncs);
+        if (channel->Service(ahead, round, gain, lib.syncs) >= round)
+            more = true;
     }
+    return more;
 }
 
 } // namespace bass

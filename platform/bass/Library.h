@@ -30,7 +30,8 @@ struct Library {
 Library& TheLibrary();
 // The music behind a handle, or null (recording why) when there is none.
 std::shared_ptr<MusicChannel> FindMusic(DWORD handle);
-// One round of the mixing thread: keeps every playing channel mixed ahead.
-void MixRound(const std::vector<std::shared_ptr<MusicChannel>>& channels);
+// One round of the mixing thread: keeps every playing channel mixed ahead. True when a
+// channel wants more at once.
+bool MixRound(const std::vector<std::shared_ptr<MusicChannel>>& channels);
 
 } // namespace bass

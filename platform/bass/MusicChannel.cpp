@@ -132,7 +132,8 @@ void MusicChannel::TakeHeard(std::vector<MixEvent>& due)
         m_state = State::Stopped;
 }
 
-std::size_t MusicChannel::Service(std::size_t aheadFrames, float globalGain, SyncTable& syncs, std::vector<std::int16_t>* copy)
+std::size_t MusicChannel::Service(std::size_t aheadFrames, std::size_t roundFrames, float globalGain, SyncTable& syncs,
+                                  std::vector<std::int16_t>* copy)
 {
     std::vector<MixEvent> mixed;
     std::vector<MixEvent> heard;
@@ -162,7 +163,7 @@ std::size_t MusicChannel::Service(std::size_t aheadFrames, float globalGain, Syn
             syncs.Fire(m_handle, event, true);
         for (const MixEvent& event : heard)
             syncs.Fire(m_handle, event, false);
-        if (!more || !m_onDevice)
+        if (!more || !m_onDevice || total >= roundFrames)
             return total;
     }
 }

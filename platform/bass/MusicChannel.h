@@ -54,13 +54,14 @@ public:
     void SetFreed() { m_freed = true; m_state = State::Stopped; }
 
     // --- mixing ---------------------------------------------------------------------------
-    // Mixes ahead until `aheadFrames` are waiting for the output, one step at a time,
-    // firing each step's syncs as it is mixed, then fires the syncs of what has been
-    // heard. `globalGain` is the global music volume (1 = full). Takes Lock() itself.
+    // Mixes ahead until `aheadFrames` are waiting for the output (or `roundFrames` have
+    // been mixed, so that slow syncs cannot hold the mixing thread on one channel), one
+    // step at a time, firing each step's syncs as it is mixed, then fires the syncs of
+    // what has been heard. `globalGain` is the global music volume (1 = full). Takes Lock() itself.
     // Without an output device it mixes one step of at most `aheadFrames`, and `copy`
     // (when given) receives it. Returns the frames mixed.
-    std::size_t Service(std::size_t aheadFrames, float globalGain, SyncTable& syncs,
-                 std::vector<std::int16_t>* copy = nullptr);
+    std::size_t Service(std::size_t aheadFrames, std::size_t roundFrames, float globalGain, SyncTable& syncs,
+                        std::vector<std::int16_t>* copy = nullptr);
     // The output takes `frames` frames and adds them into `mix` (interleaved stereo).
     // Lock held by the caller.
     void TakeOutput(std::int32_t* mix, std::size_t frames);

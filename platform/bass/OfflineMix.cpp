@@ -26,7 +26,7 @@ QWORD BassMixOffline(HMUSIC handle, QWORD maxBytes, std::vector<std::int16_t>* s
         }
         const float gain = static_cast<float>(lib.musicVolume.load()) / 100.0f;
         const auto step = static_cast<std::size_t>(std::min<QWORD>(maxFrames - frames, MusicDecoder::kMaxStepFrames));
-        frames += channel->Service(step, gain, lib.syncs, samples);
+        frames += channel->Service(step, step, gain, lib.syncs, samples);
     }
     ClearLastError();
     return frames * 4;

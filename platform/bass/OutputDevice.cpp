@@ -140,10 +140,12 @@ void OutputDevice::Fill(std::int16_t* out, std::size_t frames)
 void OutputDevice::MixerLoop()
 {
     std::vector<std::shared_ptr<MusicChannel>> channels;
+    bool more = false;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_wakeLock);
-            m_wakeSignal.wait_for(lock, kMixPeriod, [&] { return m_woken || m_quit; });
+            if (!more)
+                m_wakeSignal.wait_for(lock, kMixPeriod, [&] { return m_woken || m_quit; });
             if (m_quit)
                 return;
             m_woken = false;
@@ -152,7 +154,7 @@ void OutputDevice::MixerLoop()
             std::lock_guard<std::mutex> guard(m_channelsLock);
             channels = m_channels;
         }
-        m_mixRound(channels);
+        more = m_mixRound(channels);
         channels.clear();
     }
 }

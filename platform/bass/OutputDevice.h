@@ -18,8 +18,9 @@ class MusicChannel;
 
 class OutputDevice {
 public:
-    // What the mixing thread does on every round: keep the channels mixed ahead.
-    using MixRound = std::function<void(const std::vector<std::shared_ptr<MusicChannel>>&)>;
+    // What the mixing thread does on every round: keep the channels mixed ahead. True
+    // when a channel wants another round at once.
+    using MixRound = std::function<bool(const std::vector<std::shared_ptr<MusicChannel>>&)>;
 
     // Opens SDL's default output at `rate`, 16-bit stereo, and starts the mixing thread.
     // Without a usable device (and no SDL_AUDIODRIVER chosen) it falls back to SDL's
