@@ -7,7 +7,8 @@
 // top-level window, clipped to the window's region and visible area. The image is
 // placed at the window's top-left; rows beyond its size keep their old content.
 // The Direct3D stand-in calls this for every presented frame of its device window.
-// Any thread; FALSE for an unknown window or bad arguments.
+// On the window's thread; FALSE for an unknown window, another thread's window or
+// bad arguments.
 BOOL Win32PresentToWindow(HWND window, const void* bgra, int width, int height, int pitch);
 // Reads the composited image of a top-level window (what its SDL window shows), as
 // 32-bit BGRA, clipped to the window's size; FALSE for an unknown window.

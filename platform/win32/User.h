@@ -23,8 +23,8 @@
 // work headless (SDL_VIDEODRIVER=offscreen forces it).
 //
 // Threads: windows and their DCs are used on the thread that created them; PostMessageA,
-// PostThreadMessageA, SendMessageA (waiting for the owner thread), IsWindow and
-// Win32PresentToWindow are safe from any thread.
+// PostThreadMessageA, SendMessageA (waiting for the owner thread) and IsWindow are
+// safe from any thread.
 #pragma once
 
 #include "win32/Gdi.h"

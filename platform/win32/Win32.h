@@ -6,6 +6,7 @@
 #include "win32/Files.h"
 #include "win32/Gdi.h"
 #include "win32/Geometry.h"
+#include "win32/Module.h"
 #include "win32/Path.h"
 #include "win32/Present.h"
 #include "win32/Sync.h"

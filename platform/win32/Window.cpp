@@ -299,8 +299,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         DestroyWindow(handle);
         return nullptr;
     }
+    if (!Win32FindWindow(handle))
+        return nullptr;
     RECT client = window->rect;
     SendMessageA(handle, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+    if (!Win32FindWindow(handle))
+        return nullptr;
     if (SendMessageA(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(handle);
         return nullptr;

@@ -1,4 +1,5 @@
 // The Win32 stand-in's GetFullPathNameA on Windows-style paths.
+#include "win32/Module.h"
 #include "win32/Path.h"
 
 #include <gtest/gtest.h>
@@ -38,4 +39,17 @@ TEST(Win32Path, GetFullPathNameMakesAbsoluteNormalisedPaths)
     EXPECT_EQ(GetFullPathNameA("/abcdef", sizeof tiny, tiny, nullptr), 8u);
     EXPECT_EQ(GetFullPathNameA("", sizeof buffer, buffer, nullptr), 0u);
     EXPECT_EQ(GetFullPathNameA(nullptr, sizeof buffer, buffer, nullptr), 0u);
+}
+
+TEST(Win32Module, TheProgramHasAnInstanceAndAPath)
+{
+    EXPECT_NE(GetModuleHandleA(nullptr), nullptr);
+    EXPECT_EQ(GetModuleHandleA("other.dll"), nullptr);
+    char path[4096];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    ASSERT_GT(n, 0u);
+    EXPECT_NE(std::string(path).find("test_platform_win32_user"), std::string::npos);
+    char tiny[4];
+    EXPECT_EQ(GetModuleFileNameA(GetModuleHandleA(nullptr), tiny, sizeof tiny), 3u);
+    EXPECT_EQ(tiny[3], '\0');
 }

@@ -14,6 +14,13 @@
 
 extern char** environ;
 
+// SDL's X11 start-up leaves one allocation of the D-Bus library behind for the life of
+// the process; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 // Starts Xvfb on a free display for the whole program and points DISPLAY at it.
