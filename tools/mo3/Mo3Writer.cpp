@@ -4,6 +4,7 @@
 #include "tools/mo3/ModuleError.h"
 #include "tools/mo3/Mo3Compressor.h"
 #include "tools/mo3/Mo3Patterns.h"
+#include "tools/mo3/Mo3SampleCoder.h"
 #include "tools/mo3/PlaybackFlags.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ constexpr std::uint16_t kSamplePingPong = 0x20;
 constexpr std::uint16_t kSampleSustain = 0x100;
 constexpr std::uint16_t kSampleSustainPingPong = 0x200;
 constexpr std::uint16_t kSampleStereo = 0x400;
+constexpr std::uint16_t kSampleDeltaPrediction = 0x4000;
 
 class CBytes {
 public:
@@ -153,7 +155,7 @@ void WriteInstrument(CBytes& out, const Module& module, const Instrument& instru
         Fail("internal error: MO3 instrument record has the wrong size");
 }
 
-void WriteSampleHeader(CBytes& out, const Module& module, const Sample& sample)
+void WriteSampleHeader(CBytes& out, const Module& module, const Sample& sample, std::size_t packedSize)
 {
     out.Text(sample.name);
     out.Text(sample.filename);
@@ -181,6 +183,8 @@ void WriteSampleHeader(CBytes& out, const Module& module, const Sample& sample)
         flags |= kSampleSustain;
     if (sample.pingPongSustain)
         flags |= kSampleSustainPingPong;
+    if (packedSize)
+        flags |= kSampleDeltaPrediction;
     out.U16(flags);
     out.U8(sample.vibratoType);
     out.U8(sample.vibratoSweep);
@@ -189,7 +193,7 @@ void WriteSampleHeader(CBytes& out, const Module& module, const Sample& sample)
     out.U8(sample.globalVolume);
     out.U32(sample.sustainStart);
     out.U32(sample.sustainEnd);
-    out.U32(0); // stored uncompressed
+    out.U32(static_cast<std::uint32_t>(packedSize)); // 0: plain PCM
     out.U16(0);
     if (out.data.size() - start != 41)
         Fail("internal error: MO3 sample record has the wrong size");
@@ -236,7 +240,7 @@ std::vector<std::uint8_t> PlaybackChunk(const Module& module)
 
 } // namespace
 
-std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report)
+std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report, const Mo3Options& options)
 {
     const bool it = module.type == ModuleType::It;
     if (module.channels == 0 || module.channels > 64)
@@ -332,10 +336,15 @@ std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report)
         for (const Instrument& instrument : module.instruments)
             WriteInstrument(music, module, instrument);
     }
+    // Each sample is stored delta-prediction packed where that is smaller, else as PCM.
+    std::vector<std::vector<std::uint8_t>> stored;
     std::size_t sampleBytes = 0;
     for (const Sample& sample : module.samples) {
-        WriteSampleHeader(music, module, sample);
-        sampleBytes += sample.data.size();
+        std::vector<std::uint8_t> packed = options.packSamples ? PackDeltaPrediction(sample) : std::vector<std::uint8_t>{};
+        const bool usePacked = !packed.empty() && packed.size() < sample.data.size();
+        WriteSampleHeader(music, module, sample, usePacked ? packed.size() : 0);
+        stored.push_back(usePacked ? std::move(packed) : sample.data);
+        sampleBytes += stored.back().size();
     }
 
     if (it) {
@@ -358,8 +367,8 @@ std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report)
     file.U32(static_cast<std::uint32_t>(compressed.size()));
     file.Raw(compressed);
     file.data.reserve(file.data.size() + sampleBytes);
-    for (const Sample& sample : module.samples)
-        file.Raw(sample.data);
+    for (const std::vector<std::uint8_t>& data : stored)
+        file.Raw(data);
 
     stats.tracks = tracks.size();
     stats.musicBytes = music.data.size();

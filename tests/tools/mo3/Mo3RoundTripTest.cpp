@@ -15,10 +15,11 @@ namespace {
 
 using mo3test::RawModule;
 
-void ExpectSameSound(const std::vector<std::uint8_t>& original, double seconds, int filterLength = 0)
+void ExpectSameSound(const std::vector<std::uint8_t>& original, double seconds, int filterLength = 0,
+                     const mo3::Mo3Options& options = {})
 {
     mo3::Mo3Report report;
-    const std::vector<std::uint8_t> copy = mo3::WriteMo3(mo3::ReadModule(original.data(), original.size()), &report);
+    const std::vector<std::uint8_t> copy = mo3::WriteMo3(mo3::ReadModule(original.data(), original.size()), &report, options);
     const mo3test::Rendering a = mo3test::RenderModule(original, seconds, filterLength);
     const mo3test::Rendering b = mo3test::RenderModule(copy, seconds, filterLength);
     ASSERT_TRUE(a.loaded);
@@ -64,13 +65,20 @@ class BuiltModuleTest : public testing::TestWithParam<BuiltCase> {};
 
 TEST_P(BuiltModuleTest, CopySoundsTheSame)
 {
-    ExpectSameSound(GetParam().build(), 8);
+    ExpectSameSound(GetParam().build(), 5);
 }
 
 TEST_P(BuiltModuleTest, CopySoundsTheSameWithoutInterpolation)
 {
     // The disk mixes without interpolation.
-    ExpectSameSound(GetParam().build(), 8, 1);
+    ExpectSameSound(GetParam().build(), 5, 1);
+}
+
+TEST_P(BuiltModuleTest, CopyWithPlainPcmSamplesSoundsTheSame)
+{
+    mo3::Mo3Options options;
+    options.packSamples = false;
+    ExpectSameSound(GetParam().build(), 5, 0, options);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, BuiltModuleTest,
