@@ -626,6 +626,11 @@ BOOL Win32PresentToWindow(HWND handle, const void* bgra, int width, int height, 
     return TRUE;
 }
 
+void Win32PresentHook(HWND window, const void* bgra, int width, int height, int pitch, void*)
+{
+    Win32PresentToWindow(window, bgra, width, height, pitch);
+}
+
 BOOL Win32ReadWindowImage(HWND handle, void* bgra, int width, int height, int pitch)
 {
     Win32Window* window = Win32FindWindow(handle);

@@ -10,6 +10,9 @@
 // On the window's thread; FALSE for an unknown window, another thread's window or
 // bad arguments.
 BOOL Win32PresentToWindow(HWND window, const void* bgra, int width, int height, int pitch);
+// Win32PresentToWindow with the signature of the Direct3D stand-in's present hook, so
+// that whoever owns both connects them with D3D9SetPresentHook(Win32PresentHook, nullptr).
+void Win32PresentHook(HWND window, const void* bgra, int width, int height, int pitch, void* context);
 // Reads the composited image of a top-level window (what its SDL window shows), as
 // 32-bit BGRA, clipped to the window's size; FALSE for an unknown window.
 BOOL Win32ReadWindowImage(HWND window, void* bgra, int width, int height, int pitch);

@@ -186,6 +186,12 @@ TEST_F(WindowTest, ChildWindowsAreCompositedClippedToTheirRegions)
     EXPECT_EQ(box.right, 10);
     DeleteObject(copy);
     EXPECT_FALSE(Win32PresentToWindow(view, frame.data(), 20, 20, 4)) << "a pitch shorter than a row is refused";
+    // Through the hook the Direct3D stand-in calls: the frame shows again.
+    ShowWindow(view, SW_SHOW);
+    std::fill(frame.begin(), frame.end(), 0x00FFFFFFu);
+    Win32PresentHook(view, frame.data(), 20, 20, 20 * 4, nullptr);
+    image = ReadImage(main, 40, 30);
+    EXPECT_EQ(at(12, 8), 0xFFFFFFu);
 }
 
 TEST_F(WindowTest, ClipBoxIsEmptyWhileMinimisedOrHidden)
