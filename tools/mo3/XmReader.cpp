@@ -242,6 +242,8 @@ Module ReadXm(const std::uint8_t* data, std::size_t size)
         Fail("XM order list of %u entries is longer than 256", orderCount);
     if (speed > 255)
         Fail("XM speed %u does not fit an MO3 header", speed);
+    if (patternCount > 256)
+        Fail("the module has %u patterns, more than XM's 256", patternCount);
 
     Module module;
     module.type = ModuleType::Xm;
