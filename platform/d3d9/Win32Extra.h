@@ -1,25 +1,12 @@
-// Direct3D 9 stand-in: the few Win32 value types its declarations need (RECT, POINT, GUID,
-// LARGE_INTEGER, HRESULT helpers) that win32/Types.h does not declare yet.
+// Direct3D 9 stand-in: the few Win32 and COM value types its declarations need (GUID,
+// LARGE_INTEGER, HRESULT helpers, IUnknown) that the win32 stand-in does not declare.
 //
-// Each block is guarded by a macro, so that whichever header declares the type first
-// wins and the other skips it.
+// Each block is guarded by a macro, so that should the win32 stand-in come to declare
+// one of them under the same guard, whichever header comes first wins.
 #pragma once
 
+#include "win32/Geometry.h"
 #include "win32/Types.h"
-
-#ifndef PLATFORM_WIN32_RECT_DEFINED
-#define PLATFORM_WIN32_RECT_DEFINED
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-struct POINT {
-    LONG x;
-    LONG y;
-};
-#endif
 
 #ifndef PLATFORM_WIN32_GUID_DEFINED
 #define PLATFORM_WIN32_GUID_DEFINED

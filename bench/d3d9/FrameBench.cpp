@@ -1,0 +1,106 @@
+// A frame's fixed cost on the Direct3D 9 stand-in at the disk view's size (318 × 214):
+// clear, a few blended quads, Present with read-back; beside a bare OpenGL clear and
+// read-back of the same size on the same renderer.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include "d3d9/D3D9.h"
+
+namespace {
+
+constexpr UINT kWidth = 318;
+constexpr UINT kHeight = 214;
+
+struct QuadVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+};
+
+void IgnoreFrame(HWND, const void* bgra, int, int, int, void*) { benchmark::DoNotOptimize(bgra); }
+
+void BM_StandInFrame(benchmark::State& state)
+{
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = kWidth;
+    pp.BackBufferHeight = kHeight;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    IDirect3DDevice9* device = nullptr;
+    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_REF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device))) {
+        state.SkipWithError("no REF device");
+        return;
+    }
+    D3D9SetPresentHook(IgnoreFrame, nullptr);
+    const float w = kWidth, h = kHeight;
+    const QuadVertex quad[4] = {{0, h, 0, 1, 0xFF404040}, {0, 0, 0, 1, 0xFF404040}, {w, h, 0, 1, 0xFF404040}, {w, 0, 0, 1, 0xFF404040}};
+    for (auto _ : state) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_DESTCOLOR);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        for (int i = 0; i < 4; ++i)
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(QuadVertex));
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    D3D9SetPresentHook(nullptr, nullptr);
+    device->Release();
+    d3d->Release();
+}
+BENCHMARK(BM_StandInFrame)->Unit(benchmark::kMicrosecond);
+
+// The floor: what OpenGL alone takes to clear and read back a frame of that size.
+void BM_BareGLClearReadBack(benchmark::State& state)
+{
+    EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API)) {
+        state.SkipWithError("no EGL display");
+        return;
+    }
+    const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                              EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
+    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    GLuint fbo = 0, color = 0, depth = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, kWidth, kHeight);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    std::vector<std::uint8_t> pixels(kWidth * kHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (auto _ : state) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteRenderbuffers(1, &color);
+    glDeleteFramebuffers(1, &fbo);
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display, context);
+}
+BENCHMARK(BM_BareGLClearReadBack)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
