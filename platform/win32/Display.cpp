@@ -335,6 +335,12 @@ void WindowEvent(const SDL_WindowEvent& e)
             Win32NotifyPosChanged(top, SWP_NOZORDER | SWP_NOACTIVATE);
         }
         break;
+    case SDL_WINDOWEVENT_SHOWN:
+        // Some window managers only map the window again instead of restoring it; the
+        // offscreen driver reports no minimising, so there a show changes nothing.
+        if (!State().x11 || (SDL_GetWindowFlags(top->sdl) & SDL_WINDOW_MINIMIZED))
+            break;
+        [[fallthrough]];
     case SDL_WINDOWEVENT_RESTORED:
         if (top->minimised && top->Visible()) {
             top->minimised = false;

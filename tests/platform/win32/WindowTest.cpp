@@ -294,6 +294,28 @@ TEST_F(WindowTest, MouseInputFollowsHitTestsRegionsAndCapture)
     EXPECT_EQ(got[0].message, WM_LBUTTONUP);
 }
 
+TEST_F(WindowTest, TrackedWindowsHearWhenTheCursorLeaves)
+{
+    HWND main = Create(kMainStyle | WS_VISIBLE, 0, 0, 100, 100);
+    HWND child = Create(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, main);
+    Drain();
+    Win32PushMouseMove(main, 15, 15);
+    Drain();
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, child, 0};
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    Win32PushMouseMove(main, 20, 20);
+    EXPECT_FALSE(TestWindows::Received(child, WM_MOUSELEAVE));
+    Drain();
+    EXPECT_FALSE(TestWindows::Received(child, WM_MOUSELEAVE)) << "still inside";
+    Win32PushMouseMove(main, 60, 60);
+    Drain();
+    EXPECT_TRUE(TestWindows::Received(child, WM_MOUSELEAVE));
+    POINT cursor;
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, 60);
+    EXPECT_EQ(cursor.y, 60);
+}
+
 TEST_F(WindowTest, CaptionHitTestDragsTheWindow)
 {
     HWND main = Create(kMainStyle | WS_VISIBLE, 100, 100, 200, 100);
