@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,6 +24,12 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes)
 
 int RunMo3(int argc, char** argv)
 {
+    mo3::Mo3Options options;
+    if (argc == 3 && std::string(argv[0]) == "--strict") {
+        options.refuseMovedCells = true;
+        ++argv;
+        --argc;
+    }
     if (argc != 2)
         return disktool::Usage("mo3");
     std::vector<std::uint8_t> module;
@@ -31,7 +38,7 @@ int RunMo3(int argc, char** argv)
     std::vector<std::uint8_t> copy;
     mo3::Mo3Report report;
     try {
-        copy = mo3::WriteMo3(mo3::ReadModule(module.data(), module.size()), &report);
+        copy = mo3::WriteMo3(mo3::ReadModule(module.data(), module.size()), &report, options);
     } catch (const mo3::CModuleError& error) {
         return disktool::Fail("%s: %s", argv[0], error.what());
     }
@@ -56,6 +63,10 @@ int RunMo3(int argc, char** argv)
     return 0;
 }
 
-const disktool::CommandRegistrar g_mo3Command({"mo3", "  disktool mo3 MODULE OUT.mo3   write the lossless MO3 copy of an XM or IT module\n", RunMo3});
+const disktool::CommandRegistrar g_mo3Command({"mo3",
+                                               "  disktool mo3 [--strict] MODULE OUT.mo3\n"
+                                               "      write the lossless MO3 copy of an XM or IT module; --strict also refuses\n"
+                                               "      cells that libopenmpt would read back in the other column\n",
+                                               RunMo3});
 
 } // namespace

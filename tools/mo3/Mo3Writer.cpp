@@ -277,6 +277,8 @@ std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report, cons
         }
     }
     trackTable.resize(module.patterns.size() * module.channels, 0);
+    if (options.refuseMovedCells && stats.movedCells)
+        Fail("%zu pattern cells would be read back with their effect in the volume column", stats.movedCells);
 
     CBytes music;
     music.Text(module.name);

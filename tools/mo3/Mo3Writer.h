@@ -26,6 +26,9 @@ struct Mo3Report {
 
 struct Mo3Options {
     bool packSamples = true; // false: every sample as plain PCM
+    // Refuse a module with cells that libopenmpt would read back in another column
+    // (see Mo3Report::movedCells) instead of writing it.
+    bool refuseMovedCells = false;
 };
 
 // Throws CModuleError when the module holds something an MO3 copy cannot carry.
