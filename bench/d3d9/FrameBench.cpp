@@ -3,6 +3,7 @@
 // read-back of the same size on the same renderer.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -47,7 +48,7 @@ void BM_StandInFrame(benchmark::State& state)
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_DESTCOLOR);
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-        for (int i = 0; i < 4; ++i)
+        for (int64_t i = 0; i < state.range(0); ++i)
             device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(QuadVertex));
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         device->EndScene();
@@ -57,7 +58,8 @@ void BM_StandInFrame(benchmark::State& state)
     device->Release();
     d3d->Release();
 }
-BENCHMARK(BM_StandInFrame)->Unit(benchmark::kMicrosecond);
+// Argument: full-view blended quads per frame (0 shows the fixed cost alone).
+BENCHMARK(BM_StandInFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 // The floor: what OpenGL alone takes to clear and read back a frame of that size.
 void BM_BareGLClearReadBack(benchmark::State& state)
