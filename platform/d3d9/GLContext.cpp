@@ -97,39 +97,53 @@ bool IsSoftwareRenderer(const std::string& renderer)
     return false;
 }
 
+namespace {
+
+// A current context on one display, kept only when its renderer is (or is not) a
+// software one; EGL_NO_CONTEXT otherwise.
+EGLContext CreateOn(EGLDisplay display, bool wantSoftware, std::string& renderer)
+{
+    EGLContext context = CreateCoreContext(display);
+    if (context == EGL_NO_CONTEXT)
+        return EGL_NO_CONTEXT;
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        eglDestroyContext(display, context);
+        return EGL_NO_CONTEXT;
+    }
+    renderer = CurrentRenderer();
+    if (IsSoftwareRenderer(renderer) != wantSoftware) {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(display, context);
+        return EGL_NO_CONTEXT;
+    }
+    return context;
+}
+
+}  // namespace
+
 std::unique_ptr<CGLContext> CGLContext::Create(D3DDEVTYPE devType)
 {
-    std::vector<EGLDisplay> candidates;
-    if (devType == D3DDEVTYPE_HAL) {
-        candidates.push_back(SurfacelessDisplay());
-    } else if (devType == D3DDEVTYPE_REF) {
-        candidates.push_back(SoftwareDeviceDisplay());
-        candidates.push_back(SurfacelessDisplay());
-    }
+    if (devType != D3DDEVTYPE_HAL && devType != D3DDEVTYPE_REF)
+        return nullptr;
+    const CAdapterInfo& info = GetAdapterInfo();
+    const bool hal = devType == D3DDEVTYPE_HAL;
+    if (hal ? !info.bHalAvailable : !info.bRefAvailable)
+        return nullptr;
+    // HAL is the default (surfaceless) display; REF is that display when it is software
+    // already, else Mesa's software EGL device.
+    EGLDisplay display = hal || info.bRefOnSurfaceless ? SurfacelessDisplay() : SoftwareDeviceDisplay();
     EGLContext previous = eglGetCurrentContext();
     EGLDisplay previousDisplay = eglGetCurrentDisplay();
-    for (EGLDisplay display : candidates) {
-        EGLContext context = CreateCoreContext(display);
-        if (context == EGL_NO_CONTEXT)
-            continue;
-        if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-            eglDestroyContext(display, context);
-            continue;
-        }
-        const std::string renderer = CurrentRenderer();
-        const bool software = IsSoftwareRenderer(renderer);
-        if ((devType == D3DDEVTYPE_HAL) == software) {
-            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-            eglDestroyContext(display, context);
-            continue;
-        }
-        std::unique_ptr<CGLContext> result(new CGLContext(display, context));
-        result->m_sRenderer = renderer;
-        return result;
+    std::string renderer;
+    EGLContext context = CreateOn(display, !hal, renderer);
+    if (context == EGL_NO_CONTEXT) {
+        if (previous != EGL_NO_CONTEXT)
+            eglMakeCurrent(previousDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
+        return nullptr;
     }
-    if (previous != EGL_NO_CONTEXT)
-        eglMakeCurrent(previousDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
-    return nullptr;
+    std::unique_ptr<CGLContext> result(new CGLContext(display, context));
+    result->m_sRenderer = renderer;
+    return result;
 }
 
 CGLContext::~CGLContext()
@@ -152,19 +166,44 @@ const CAdapterInfo& GetAdapterInfo()
     std::call_once(once, [] {
         EGLContext previous = eglGetCurrentContext();
         EGLDisplay previousDisplay = eglGetCurrentDisplay();
-        if (auto hal = CGLContext::Create(D3DDEVTYPE_HAL)) {
-            info.bHalAvailable = true;
-            info.sHalRenderer = hal->Renderer();
+        // One probe context per display: a software default display serves REF itself,
+        // so the software EGL device is only opened next to a hardware one.
+        auto probe = [](EGLDisplay display, std::string& renderer, GLint& maxTexture) {
+            EGLContext context = CreateCoreContext(display);
+            if (context == EGL_NO_CONTEXT)
+                return false;
+            const bool ok = eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+            if (ok) {
+                renderer = CurrentRenderer();
+                glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+                eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            }
+            eglDestroyContext(display, context);
+            return ok && !renderer.empty();
+        };
+        std::string renderer;
+        GLint maxTexture = 0;
+        if (probe(SurfacelessDisplay(), renderer, maxTexture)) {
+            if (IsSoftwareRenderer(renderer)) {
+                info.bRefAvailable = true;
+                info.bRefOnSurfaceless = true;
+                info.sRefRenderer = renderer;
+            } else {
+                info.bHalAvailable = true;
+                info.sHalRenderer = renderer;
+            }
+            if (maxTexture > 0)
+                info.iMaxTextureSize = maxTexture;
         }
-        if (auto ref = CGLContext::Create(D3DDEVTYPE_REF)) {
-            info.bRefAvailable = true;
-            info.sRefRenderer = ref->Renderer();
-            GLint size = 0;
-            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-            if (size > 0)
-                info.iMaxTextureSize = size;
-            const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-            info.sVersion = version ? version : "";
+        if (!info.bRefAvailable) {
+            std::string softRenderer;
+            GLint softMax = 0;
+            if (probe(SoftwareDeviceDisplay(), softRenderer, softMax) && IsSoftwareRenderer(softRenderer)) {
+                info.bRefAvailable = true;
+                info.sRefRenderer = softRenderer;
+                if (!info.bHalAvailable && softMax > 0)
+                    info.iMaxTextureSize = softMax;
+            }
         }
         if (previous != EGL_NO_CONTEXT)
             eglMakeCurrent(previousDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);

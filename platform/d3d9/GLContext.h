@@ -14,13 +14,13 @@ namespace d3d9 {
 struct CAdapterInfo {
     bool bHalAvailable = false;
     bool bRefAvailable = false;
+    bool bRefOnSurfaceless = false;  // the default display is software: REF uses it
     std::string sHalRenderer;
     std::string sRefRenderer;
-    std::string sVersion;
     int iMaxTextureSize = 2048;
 };
 
-// Probed once per process (creating and dropping a context per device type).
+// Probed once per process (a context created and dropped on each display looked at).
 const CAdapterInfo& GetAdapterInfo();
 
 // True for Mesa's and others' software rasterizers (llvmpipe, softpipe, swrast, ...).
