@@ -42,6 +42,9 @@ struct D3D9TestFaults {
     void* createDeviceContext;
     bool deviceLost;                // Present and TestCooperativeLevel report D3DERR_DEVICELOST
     bool softwareHal;               // HAL is offered on a software renderer too
+    D3DFORMAT unavailableFormat;    // CheckDeviceFormat answers D3DERR_NOTAVAILABLE for it
+    bool overrideDeviceIdentifier;  // GetAdapterIdentifier reports deviceIdentifier
+    GUID deviceIdentifier;
 };
 // Installs (copies) the faults; null clears them.
 void D3D9SetTestFaults(const D3D9TestFaults* pFaults);

@@ -126,7 +126,8 @@ public:
                       renderer.empty() ? "No OpenGL renderer" : renderer.c_str());
         std::snprintf(pIdentifier->DeviceName, sizeof pIdentifier->DeviceName, "%s", "\\\\.\\DISPLAY1");
         pIdentifier->DriverVersion.QuadPart = 0;
-        pIdentifier->DeviceIdentifier = RendererGuid(renderer);
+        const D3D9TestFaults faults = CurrentFaults();
+        pIdentifier->DeviceIdentifier = faults.overrideDeviceIdentifier ? faults.deviceIdentifier : RendererGuid(renderer);
         return D3D_OK;
     }
 
@@ -159,6 +160,9 @@ public:
         if (adapter != 0)
             return D3DERR_INVALIDCALL;
         if (!DeviceTypeAvailable(devType) || adapterFormat != D3DFMT_X8R8G8B8)
+            return D3DERR_NOTAVAILABLE;
+        const D3DFORMAT unavailable = CurrentFaults().unavailableFormat;
+        if (unavailable != D3DFMT_UNKNOWN && checkFormat == unavailable)
             return D3DERR_NOTAVAILABLE;
         if (rType == D3DRTYPE_TEXTURE || rType == D3DRTYPE_SURFACE) {
             if (usage & D3DUSAGE_DEPTHSTENCIL) {

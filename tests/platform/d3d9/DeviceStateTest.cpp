@@ -242,6 +242,18 @@ TEST_F(FaultTest, InjectedFaultsFailTheCallsTheDeviceWrapperChecks)
     D3DADAPTER_IDENTIFIER9 id{};
     EXPECT_EQ(d3d->GetAdapterDisplayMode(0, &mode), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3DERR_INVALIDCALL);
+
+    // A device without A8 textures, and one that names itself by a chosen GUID.
+    faults = {};
+    faults.unavailableFormat = D3DFMT_A8;
+    faults.overrideDeviceIdentifier = true;
+    faults.deviceIdentifier = {0xD7B71EE2, 0x0F0D, 0x11CF, {0x01, 0x60, 0xC7, 0x39, 0xCA, 0xC2, 0xC8, 0x35}};
+    D3D9SetTestFaults(&faults);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_A8),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8), D3D_OK);
+    ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
+    EXPECT_TRUE(id.DeviceIdentifier == faults.deviceIdentifier);
     d3d->Release();
 }
 
