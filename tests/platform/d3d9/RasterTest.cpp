@@ -119,6 +119,29 @@ TEST_F(RasterTest, ScissorTestClipsDrawingWhenEnabled)
     EXPECT_EQ(Pixel(pixels, 3, 5), 0u);
 }
 
+TEST_F(RasterTest, IndexedDrawsFromClientMemoryUseTheirIndices)
+{
+    // Vertices 0..3 are unused filler; 4..7 the corners of pixels 2..5 × 1..2.
+    std::vector<ColorVertex> v(8, ColorVertex{0, 0, 0, 1, 0xFFFF0000});
+    v[4] = {2, 1, 0, 1, 0xFF00FF00};
+    v[5] = {6, 1, 0, 1, 0xFF00FF00};
+    v[6] = {2, 3, 0, 1, 0xFF00FF00};
+    v[7] = {6, 3, 0, 1, 0xFF00FF00};
+    const DWORD indices[6] = {4, 5, 6, 6, 5, 7};
+    m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    m_pDevice->BeginScene();
+    m_pDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    ASSERT_EQ(m_pDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 4, 4, 2, indices, D3DFMT_INDEX32, v.data(),
+                                                sizeof(ColorVertex)),
+              D3D_OK);
+    m_pDevice->EndScene();
+    const auto pixels = ReadBack();
+    EXPECT_EQ(Pixel(pixels, 2, 1), 0x00FF00u);
+    EXPECT_EQ(Pixel(pixels, 5, 2), 0x00FF00u);
+    EXPECT_EQ(Pixel(pixels, 6, 2), 0u);
+    EXPECT_EQ(Pixel(pixels, 2, 3), 0u);
+}
+
 TEST_F(RasterTest, DrawingOutsideASceneOrWithBadArgumentsIsRefused)
 {
     const ColorVertex v[3] = {};
