@@ -18,7 +18,8 @@ namespace {
 // A 24-bit frame with blits in the manner of BitBlt, StretchBlt and TransparentBlt.
 class CFrame {
 public:
-    explicit CFrame(const CArtBitmap& skin) : m_frame(skin) {}
+    // Always a 24-bit copy, whatever the skin's own format.
+    explicit CFrame(const CArtBitmap& skin) : m_frame(skin.Crop(0, 0, skin.Width(), skin.Height())) {}
     CArtBitmap& Bitmap() { return m_frame; }
 
     void Blit(const CArtBitmap& src, int sx, int sy, int w, int h, int dx, int dy)

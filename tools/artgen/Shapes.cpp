@@ -304,7 +304,7 @@ void Hatch(CCoverage& out, const CCoverage& region, float angleDegrees, float sp
             style.widthJitter = 0.3f;
             style.jitter = 0.3f;
             style.taper = 0.8f;
-            style.seed = seed * 31u + static_cast<std::uint32_t>(index) * 7u + static_cast<std::uint32_t>(s * 3.0f);
+            style.seed = seed * 31u + static_cast<std::uint32_t>(index) * 7u + static_cast<std::uint32_t>(static_cast<int>(s * 3.0f));
             StrokeLine(lines, a, b, style);
             s += len + rng.Range(1.0f, 5.0f);
         }

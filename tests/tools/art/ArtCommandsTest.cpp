@@ -47,20 +47,23 @@ TEST_F(ArtCommands, AnotherArtgenRunGivesTheEmbeddedBytes)
         EXPECT_FALSE(fresh.empty());
         EXPECT_TRUE(fresh == arttest::ResourceBytes(id)) << "the drawing differs between runs";
     }
-    // And the embedding of those files is the same source text too.
+    // Embedding those files gives the build's generated source again, byte for byte.
     ASSERT_EQ(RunCommand(std::string(ARTGEN_PATH) + " embed " + (m_dir / "bmp").string() + " " + (m_dir / "a.cpp").string()), 0);
-    ASSERT_EQ(RunCommand(std::string(ARTGEN_PATH) + " embed " + (m_dir / "bmp").string() + " " + (m_dir / "b.cpp").string()), 0);
-    EXPECT_TRUE(ReadAll(m_dir / "a.cpp") == ReadAll(m_dir / "b.cpp"));
-    EXPECT_GT(ReadAll(m_dir / "a.cpp").size(), 1000000u);
+    const std::vector<std::uint8_t> source = ReadAll(m_dir / "a.cpp");
+    EXPECT_GT(source.size(), 1000000u);
+    EXPECT_TRUE(source == ReadAll(ART_SOURCE_PATH));
 }
 
 TEST_F(ArtCommands, ArtgenRefusesToEmbedAMissingOrBrokenFile)
 {
-    ASSERT_EQ(RunCommand(std::string(ARTGEN_PATH) + " write " + (m_dir / "bmp").string()), 0);
-    fs::remove(m_dir / "bmp" / "117.bmp");
-    EXPECT_EQ(RunCommand(std::string(ARTGEN_PATH) + " embed " + (m_dir / "bmp").string() + " " + (m_dir / "a.cpp").string()), 1);
-    std::ofstream(m_dir / "bmp" / "117.bmp") << "BM not really";
-    EXPECT_EQ(RunCommand(std::string(ARTGEN_PATH) + " embed " + (m_dir / "bmp").string() + " " + (m_dir / "a.cpp").string()), 1);
+    const fs::path bmp = m_dir / "bmp";
+    ASSERT_EQ(RunCommand(std::string(DISKTOOL_PATH) + " art export " + bmp.string()), 0);
+    const std::string embed = std::string(ARTGEN_PATH) + " embed " + bmp.string() + " " + (m_dir / "a.cpp").string();
+    ASSERT_EQ(RunCommand(embed), 0);
+    fs::remove(bmp / "117.bmp");
+    EXPECT_EQ(RunCommand(embed), 1);
+    std::ofstream(bmp / "117.bmp") << "BM not really";
+    EXPECT_EQ(RunCommand(embed), 1);
     EXPECT_EQ(RunCommand(std::string(ARTGEN_PATH) + " paint"), 2);
 }
 
