@@ -240,6 +240,13 @@ void ReadItSample(CModuleInput& in, Sample& sample, const std::uint8_t* h, std::
         Fail("sample \"%s\" uses unsigned delta coding, which is not supported", sample.name.c_str());
 
     const std::uint32_t pointer = GetU32(h + 72);
+    if (pointer > in.Size()) {
+        // libopenmpt keeps such a sample without data, which it then empties.
+        sample.data.clear();
+        sample.length = 0;
+        SanitizeSampleLoops(sample);
+        return;
+    }
     in.Seek(pointer, "sample data");
     const std::size_t needed = StoredSampleBytes(format, sample.length);
     const std::size_t available = std::min(needed, in.Remaining());
