@@ -1,5 +1,6 @@
 // D3DX 9 stand-in: our own reader of Windows BMP files (uncompressed 1, 4, 8, 16, 24 and
 // 32 bits per pixel, with or without bit-field masks; top-down or bottom-up).
+#include <algorithm>
 #include <bit>
 
 #include "d3dx9/ImageDecoder.h"
@@ -105,13 +106,18 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, CDecodedImage& image,
     std::uint32_t masks[4] = {0, 0, 0, 0};
     std::size_t paletteOffset = 14 + headerSize;
     if (bitfields) {
-        const int maskCount = compression == kBiAlphaBitfields ? 4 : 3;
-        std::size_t maskOffset = 54;
+        int maskCount = compression == kBiAlphaBitfields ? 4 : 3;
+        const std::size_t maskOffset = 54;
         if (headerSize == 40) {
-            if (!r.Has(maskOffset, 4u * maskCount))
-                return fail("BMP masks truncated");
-            paletteOffset += 4u * maskCount;
+            paletteOffset += 4u * static_cast<std::size_t>(maskCount);
+        } else if (headerSize == 12) {
+            return fail("bit fields need a longer BMP header");
+        } else {
+            // Masks inside the header: only as many as it has room for.
+            maskCount = std::min<int>(maskCount, static_cast<int>((headerSize - 40) / 4));
         }
+        if (!r.Has(maskOffset, 4u * static_cast<std::size_t>(maskCount)))
+            return fail("BMP masks truncated");
         for (int i = 0; i < maskCount; ++i)
             masks[i] = r.U32(maskOffset + 4u * i);
         if (headerSize >= 56)
