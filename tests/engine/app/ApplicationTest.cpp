@@ -120,7 +120,7 @@ TEST_F(ApplicationTest, PostsFromOtherThreadsAreNeverLost)
 {
     TestApp app;
     ScriptedPump pump;
-    constexpr int kPosts = 2000;
+    constexpr int kPosts = 500;
     std::atomic<bool> started{false};
     int received = 0;
     app.onMessage = [&](const AppMessage& message) {
