@@ -390,10 +390,9 @@ Module ReadIt(const std::uint8_t* data, std::size_t size)
             in.Seek(start, "the edit history");
     }
 
-    if ((flags & 0x80) || (special & 0x08)) {
-        if (in.CanRead(kMidiConfigSize)) {
-            Fail("the module embeds a MIDI macro configuration, which is not supported");
-        }
+    if (((flags & 0x80) || (special & 0x08)) && in.CanRead(kMidiConfigSize)) {
+        module.midiConfig.resize(kMidiConfigSize);
+        in.Read(module.midiConfig.data(), kMidiConfigSize, "the MIDI macro configuration");
     }
     if (cwtv < 0x0214)
         module.playback.clearZxxMacros = true;

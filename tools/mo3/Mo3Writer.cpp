@@ -355,6 +355,11 @@ std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report, cons
         music.U16(module.trackerVersion);
         music.U16(module.formatVersion);
     }
+    if (!module.midiConfig.empty()) {
+        music.Magic("MIDI");
+        music.U32(static_cast<std::uint32_t>(module.midiConfig.size()));
+        music.Raw(module.midiConfig);
+    }
     const std::vector<std::uint8_t> playback = PlaybackChunk(module);
     music.Magic("OMPT");
     music.U32(static_cast<std::uint32_t>(playback.size()));

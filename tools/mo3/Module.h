@@ -210,6 +210,8 @@ struct Module {
     std::uint16_t trackerVersion = 0; // IT cwtv
     std::uint16_t formatVersion = 0;  // IT cmwt
     std::string trackerName;          // XM
+    // IT: the embedded MIDI macro configuration (4896 bytes), empty when there is none.
+    std::vector<std::uint8_t> midiConfig;
     std::vector<Pattern> patterns;
     std::vector<Instrument> instruments;
     std::vector<Sample> samples;

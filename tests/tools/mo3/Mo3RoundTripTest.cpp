@@ -61,6 +61,19 @@ std::vector<std::uint8_t> ItAmiga()
     return mo3test::BuildIt(m, true);
 }
 
+RawModule SongWithMidiEffects(bool macros)
+{
+    RawModule m = mo3test::SampleSong(true);
+    m.midiMacros = macros;
+    for (int row : {4, 12, 20}) {
+        mo3test::RawCell& cell = m.patterns[0][row * m.channels + 1];
+        cell.effect = 'Z' - 64;
+        cell.param = 0x7F;
+    }
+    return m;
+}
+std::vector<std::uint8_t> ItMidiMacros() { return mo3test::BuildIt(SongWithMidiEffects(true), true); }
+
 class BuiltModuleTest : public testing::TestWithParam<BuiltCase> {};
 
 TEST_P(BuiltModuleTest, CopySoundsTheSame)
@@ -85,8 +98,16 @@ INSTANTIATE_TEST_SUITE_P(Modules, BuiltModuleTest,
                          testing::Values(BuiltCase{"xm_linear", XmLinear}, BuiltCase{"xm_amiga", XmAmiga},
                                          BuiltCase{"xm_milkytracker", XmMilkyTracker},
                                          BuiltCase{"it_instruments", ItInstruments}, BuiltCase{"it_samples", ItSamples},
-                                         BuiltCase{"it_amiga", ItAmiga}),
+                                         BuiltCase{"it_amiga", ItAmiga}, BuiltCase{"it_midi_macros", ItMidiMacros}),
                          [](const testing::TestParamInfo<BuiltCase>& info) { return info.param.name; });
+
+// The embedded macros change the sound, so the case above checks that the copy keeps them.
+TEST(Mo3RoundTripTest, EmbeddedMidiMacrosMatter)
+{
+    const mo3test::Rendering own = mo3test::RenderModule(mo3test::BuildIt(SongWithMidiEffects(true), true), 5);
+    const mo3test::Rendering standard = mo3test::RenderModule(mo3test::BuildIt(SongWithMidiEffects(false), true), 5);
+    EXPECT_GT(mo3test::Compare(own, standard).largest, 0);
+}
 
 class RealModuleTest : public testing::TestWithParam<const char*> {};
 

@@ -157,8 +157,8 @@ std::vector<std::uint8_t> BuildIt(const RawModule& m, bool instrumentMode)
     o.U16(static_cast<int>(m.patterns.size()));
     o.U16(0x0214);
     o.U16(0x0214);
-    o.U16(0x01 | (instrumentMode ? 0x04 : 0) | (m.linearSlides ? 0x08 : 0));
-    o.U16(0x0004);
+    o.U16(0x01 | (instrumentMode ? 0x04 : 0) | (m.linearSlides ? 0x08 : 0) | (m.midiMacros ? 0x80 : 0));
+    o.U16(0x0004 | (m.midiMacros ? 0x08 : 0));
     o.U8(128);
     o.U8(48);
     o.U8(m.speed);
@@ -178,6 +178,11 @@ std::vector<std::uint8_t> BuildIt(const RawModule& m, bool instrumentMode)
     const std::size_t table = o.d.size();
     for (std::size_t i = 0; i < instruments + m.samples.size() + m.patterns.size(); ++i)
         o.U32(0);
+    if (m.midiMacros) {
+        // 9 global, 16 parametered (SF0...SFF) and 128 fixed macros of 32 characters.
+        for (int i = 0; i < 9 + 16 + 128; ++i)
+            o.Text(i == 9 ? "F0F001z" : "", 32);
+    }
     std::size_t slot = table;
     for (int i = 0; i < instruments; ++i, slot += 4) {
         o.Put32(slot, static_cast<std::uint32_t>(o.d.size()));

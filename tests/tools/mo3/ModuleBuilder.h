@@ -41,6 +41,9 @@ struct RawModule {
     std::vector<int> orders{0};
     std::vector<RawSample> samples; // XM: one instrument per sample; IT: same
     bool volumeEnvelope = true;
+    // IT: embed a MIDI macro configuration whose SF0 macro sets the filter resonance
+    // (libopenmpt's default sets the cutoff).
+    bool midiMacros = false;
     std::string trackerName = "FastTracker v2.00   ";
 };
 
