@@ -592,17 +592,19 @@ Path HogPaw(int which) { return Ellipse(kHogCx + (which == 0 ? -8.5f : 8.5f), 11
 void DrawHedgehog(CCanvas& canvas, bool eyesClosed)
 {
     CRng rng(1302);
-    // Quills fan out from behind the face; the darker ones first, the lighter tips over them.
+    // Quills fan out from behind the face: dark shafts, then pale banded tips.
     CCoverage quills = NewCoverage(), tips = NewCoverage();
     for (int i = 0; i < 46; ++i) {
         const float a = 3.14159265f * (1.02f + 0.96f * static_cast<float>(i) / 45.0f) + rng.Range(-0.05f, 0.05f);
-        const float reach = rng.Range(1.25f, 1.55f);
+        const float reach = rng.Range(1.3f, 1.6f);
         const Pt root{kHogCx + kHogRx * 0.55f * std::cos(a), kHogCy + kHogRy * 0.55f * std::sin(a)};
         const Pt tip{kHogCx + kHogRx * reach * std::cos(a), kHogCy + kHogRy * reach * std::sin(a) - 1.0f};
-        StrokeLine(i % 2 ? quills : tips, root, tip, Pen(rng.Range(2.2f, 3.0f), 1310u + static_cast<std::uint32_t>(i), 1.0f, 0.15f));
+        StrokeLine(quills, root, tip, Pen(rng.Range(2.6f, 3.3f), 1310u + static_cast<std::uint32_t>(i), 1.0f, 0.15f));
+        const Pt band{root.x + (tip.x - root.x) * 0.78f, root.y + (tip.y - root.y) * 0.78f};
+        StrokeLine(tips, band, tip, Pen(0.9f, 1410u + static_cast<std::uint32_t>(i), 1.0f, 0.1f));
     }
-    canvas.Paint(quills, Hex(kQuillDark));
-    canvas.Paint(tips, Hex(kQuill));
+    canvas.Paint(quills, Hex(0x3A281B));
+    canvas.Paint(tips, Hex(0xD8BF94), 0.85f);
     const Path body = HogBody();
     canvas.PaintShaded(Fill(body), [](int x, int y) {
         const float k = Clamp01(((static_cast<float>(x) - kHogCx) / kHogRx + (static_cast<float>(y) - kHogCy) / kHogRy) * 0.5f + 0.5f);
