@@ -1,10 +1,13 @@
 // Win32 stand-in for user32's modal dialogs from in-memory templates.
 #include "win32/Dialog.h"
+#include "win32/DialogText.h"
 #include "win32/MessageBoxData.h"
 #include "win32/Present.h"
 #include "win32/WindowData.h"
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -180,6 +183,129 @@ const char* OrdinalClass(WORD ordinal)
     }
 }
 
+// A dialog the stand-in draws itself: its items in pixels and the button being pressed.
+struct DialogLayout {
+    std::vector<ParsedItem> items;
+    std::vector<RECT> rects;
+    int defaultButton = -1;
+    int pressed = -1;
+};
+
+// Dialogs on screen, by window; used on the dialog's own thread only.
+std::map<HWND, DialogLayout*>& Layouts()
+{
+    static auto* layouts = new std::map<HWND, DialogLayout*>;
+    return *layouts;
+}
+
+bool IsPushButton(const ParsedItem& p);
+std::string Label(const std::string& text);
+
+void PaintDialog(Win32Window* window, const DialogLayout& layout)
+{
+    Win32Canvas canvas{window->pixels, window->pixelWidth, window->pixelHeight};
+    const int line = Win32TextLineHeight();
+    canvas.Fill(RECT{0, 0, canvas.width, canvas.height}, 0xF0F0F0);
+    for (std::size_t i = 0; i < layout.items.size(); ++i) {
+        const ParsedItem& p = layout.items[i];
+        RECT r = layout.rects[i];
+        HWND control = GetDlgItem(window->handle, static_cast<int>(p.item.id));
+        std::string text = p.text;
+        if (control && p.item.id != 0) {
+            char buffer[4096];
+            GetWindowTextA(control, buffer, sizeof buffer);
+            text = buffer;
+        }
+        if (IsPushButton(p)) {
+            bool pressed = layout.pressed == static_cast<int>(i);
+            canvas.Fill(r, pressed ? 0xCCE4F7 : 0xE1E1E1);
+            canvas.Frame(r, layout.defaultButton == static_cast<int>(i) ? 0x0078D7 : 0xADADAD);
+            if (layout.defaultButton == static_cast<int>(i))
+                canvas.Frame(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, 0x0078D7);
+            int top = r.top + (r.bottom - r.top - line) / 2;
+            Win32DrawText(canvas, RECT{r.left + 2, top, r.right - 2, r.bottom}, Label(text), 0, false, true);
+        } else if (p.item.classOrdinal == 0x80 && (p.item.style & 0xF) == BS_GROUPBOX) {
+            canvas.Frame(RECT{r.left, r.top + line / 2, r.right, r.bottom}, 0xDCDCDC);
+            std::string title = " " + Label(text) + " ";
+            canvas.Fill(RECT{r.left + 6, r.top, r.left + 6 + static_cast<LONG>(title.size()) * 7, r.top + line}, 0xF0F0F0);
+            Win32DrawText(canvas, RECT{r.left + 6, r.top, r.right - 6, r.top + line}, title, 0, false, false);
+        } else if (p.item.classOrdinal == 0x81) {
+            canvas.Fill(r, 0xFFFFFF);
+            canvas.Frame(r, 0x7A7A7A);
+            Win32DrawText(canvas, RECT{r.left + 3, r.top + 2, r.right - 3, r.bottom - 2}, text, 0, true, false);
+        } else {
+            Win32DrawText(canvas, r, text, 0, true, false);
+        }
+    }
+    Win32Compose(window, RECT{0, 0, canvas.width, canvas.height});
+}
+
+int ButtonAt(const DialogLayout& layout, POINT p)
+{
+    for (std::size_t i = 0; i < layout.items.size(); ++i) {
+        if (IsPushButton(layout.items[i]) && PtInRect(&layout.rects[i], p))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// A click of a button (or IDCANCEL for index -1) as the dialog procedure hears it.
+void Click(Win32Window* window, const DialogLayout& layout, int index)
+{
+    int id = index < 0 ? IDCANCEL : static_cast<int>(layout.items[static_cast<std::size_t>(index)].item.id);
+    HWND control = index < 0 ? nullptr : GetDlgItem(window->handle, id);
+    window->dialogProc(window->handle, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(control));
+}
+
+// What the stand-in's own dialogs do with what their procedure leaves unanswered.
+LRESULT DialogDefault(Win32Window* window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND handle = window->handle;
+    auto it = Layouts().find(handle);
+    if (it == Layouts().end())
+        return DefWindowProcA(handle, message, wParam, lParam);
+    DialogLayout& layout = *it->second;
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(handle, &paint);
+        EndPaint(handle, &paint);
+        PaintDialog(window, layout);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        layout.pressed = ButtonAt(layout, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        if (layout.pressed >= 0) {
+            SetCapture(handle);
+            PaintDialog(window, layout);
+        }
+        return 0;
+    case WM_LBUTTONUP: {
+        int pressed = layout.pressed;
+        layout.pressed = -1;
+        if (pressed < 0)
+            return 0;
+        ReleaseCapture();
+        PaintDialog(window, layout);
+        if (ButtonAt(layout, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) == pressed)
+            Click(window, layout, pressed);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if (wParam == static_cast<WPARAM>(VK_RETURN) && layout.defaultButton >= 0)
+            Click(window, layout, layout.defaultButton);
+        else if (wParam == static_cast<WPARAM>(VK_ESCAPE))
+            Click(window, layout, -1);
+        return 0;
+    case WM_CLOSE:
+        Click(window, layout, -1);
+        return 0;
+    default:
+        return DefWindowProcA(handle, message, wParam, lParam);
+    }
+}
+
 LRESULT DialogWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Win32Window* window = Win32FindWindow(handle);
@@ -187,6 +313,9 @@ LRESULT DialogWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam
         window->dialogMsgResult = 0;
         if (window->dialogProc(handle, message, wParam, lParam))
             return window->dialogMsgResult;
+        if (Win32FindWindow(handle))
+            return DialogDefault(window, message, wParam, lParam);
+        return 0;
     }
     return DefWindowProcA(handle, message, wParam, lParam);
 }
@@ -268,10 +397,20 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
     RegisterDialogClasses();
     // Dialog units become pixels at the 8-point dialog font's usual scale.
     auto px = [](int units, int base) { return units * base / 4; };
-    Win32SuppressDisplayWindows(true);
-    HWND handle = CreateWindowExA(dialog.exStyle, "#32770", dialog.title.c_str(), dialog.style & ~WS_VISIBLE,
-                                  px(dialog.x, 6), px(dialog.y, 13) / 2, px(dialog.cx, 6), px(dialog.cy, 13) / 2,
-                                  nullptr, nullptr, instance, nullptr);
+    // A person at a display gets a real window drawn by the stand-in; otherwise (or
+    // without a font) the dialog is shown as a message box or printed.
+    bool ownWindow = Win32HasInteractiveDisplay() && Win32HasDialogFont();
+    int width = px(dialog.cx, 6), height = px(dialog.cy, 13) / 2;
+    int x = px(dialog.x, 6), y = px(dialog.y, 13) / 2;
+    if (dialog.style & DS_CENTER) {
+        RECT screen;
+        GetWindowRect(GetDesktopWindow(), &screen);
+        x = (screen.left + screen.right - width) / 2;
+        y = (screen.top + screen.bottom - height) / 2;
+    }
+    Win32SuppressDisplayWindows(!ownWindow);
+    HWND handle = CreateWindowExA(dialog.exStyle, "#32770", dialog.title.c_str(), dialog.style & ~WS_VISIBLE, x, y,
+                                  width, height, nullptr, nullptr, instance, nullptr);
     Win32SuppressDisplayWindows(false);
     Win32Window* window = Win32FindWindow(handle);
     if (!window)
@@ -281,16 +420,55 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
     HWND firstTabStop = nullptr;
     for (const ParsedItem& p : dialog.items) {
         const char* className = p.item.classOrdinal ? OrdinalClass(p.item.classOrdinal) : p.className.c_str();
-        HWND item = CreateWindowExA(0, className, p.text.c_str(), (p.item.style | WS_CHILD), px(p.item.x, 6),
+        // The stand-in draws the items itself into the dialog's pixels, so the item
+        // windows stay hidden (they keep their ids, texts and rectangles).
+        HWND item = CreateWindowExA(0, className, p.text.c_str(), (p.item.style | WS_CHILD) & ~WS_VISIBLE, px(p.item.x, 6),
                                     px(p.item.y, 13) / 2, px(p.item.cx, 6), px(p.item.cy, 13) / 2, handle,
                                     reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(p.item.id)), instance, nullptr);
         if (!item)
-            item = CreateWindowExA(0, "Static", p.text.c_str(), (p.item.style | WS_CHILD), 0, 0, 0, 0, handle,
+            item = CreateWindowExA(0, "Static", p.text.c_str(), (p.item.style | WS_CHILD) & ~WS_VISIBLE, 0, 0, 0, 0, handle,
                                    reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(p.item.id)), instance, nullptr);
         if (!firstTabStop && (p.item.style & WS_TABSTOP))
             firstTabStop = item;
     }
     dialogProc(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), initParam);
+    if (ownWindow && window->sdl && Win32FindWindow(handle) && !window->dialogEnded) {
+        DialogLayout layout;
+        layout.items = dialog.items;
+        for (const ParsedItem& p : dialog.items) {
+            layout.rects.push_back(RECT{px(p.item.x, 6), px(p.item.y, 13) / 2, px(p.item.x + p.item.cx, 6),
+                                        px(p.item.y + p.item.cy, 13) / 2});
+            if (IsPushButton(p) && (p.item.style & 0xF) == BS_DEFPUSHBUTTON)
+                layout.defaultButton = static_cast<int>(layout.rects.size() - 1);
+        }
+        Layouts()[handle] = &layout;
+        ShowWindow(handle, SW_SHOW);
+        SetFocus(handle);
+        PaintDialog(window, layout);
+        // The modal loop: every window of the thread keeps getting its messages.
+        bool quit = false;
+        int quitCode = 0;
+        while (Win32FindWindow(handle) && !window->dialogEnded) {
+            MSG m;
+            if (GetMessageA(&m, nullptr, 0, 0) <= 0) {
+                quit = true;
+                quitCode = static_cast<int>(m.wParam);
+                break;
+            }
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        Layouts().erase(handle);
+        INT_PTR result = IDCANCEL;
+        if (Win32FindWindow(handle)) {
+            if (window->dialogEnded)
+                result = window->dialogResult;
+            DestroyWindow(handle);
+        }
+        if (quit)
+            PostQuitMessage(quitCode); // the quit belongs to the loop outside
+        return result;
+    }
 
     // The dialog as one message: its texts in order, then its push buttons.
     std::string text;

@@ -12,14 +12,14 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 // SDL's X11 start-up leaves one allocation of the D-Bus library behind for the life of
 // the process; it is not ours to free.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n";
 }
+
+extern char** environ;
 
 namespace {
 
@@ -169,4 +169,117 @@ TEST_F(X11Test, MessageWaitWakesOnInputFromTheXServer)
     EXPECT_EQ(cursor.y, 120);
 }
 
+// A dialog procedure that ends on its two buttons and remembers its window.
+HWND g_dialog = nullptr;
+INT_PTR CALLBACK TwoButtonDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        g_dialog = dialog;
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == 1 || LOWORD(wParam) == 7)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+std::vector<std::uint8_t> TwoButtonTemplate()
+{
+    std::vector<std::uint8_t> t;
+    auto word = [&](std::uint16_t v) {
+        t.push_back(static_cast<std::uint8_t>(v));
+        t.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto dword = [&](std::uint32_t v) {
+        word(static_cast<std::uint16_t>(v));
+        word(static_cast<std::uint16_t>(v >> 16));
+    };
+    auto text = [&](const char* s) {
+        for (; *s; ++s)
+            word(static_cast<unsigned char>(*s));
+        word(0);
+    };
+    auto item = [&](std::uint16_t ordinal, std::uint32_t id, std::uint32_t style, short x, short y, short cx,
+                    short cy, const char* caption) {
+        while (t.size() % 4)
+            t.push_back(0);
+        dword(0);
+        dword(0);
+        dword(style);
+        for (short v : {x, y, cx, cy})
+            word(static_cast<std::uint16_t>(v));
+        dword(id);
+        word(0xFFFF);
+        word(ordinal);
+        text(caption);
+        word(0);
+    };
+    word(1);
+    word(0xFFFF);
+    dword(0);
+    dword(WS_EX_TOPMOST);
+    dword(0x80C808C8);
+    word(3);
+    for (short v : {0, 0, 240, 175})
+        word(static_cast<std::uint16_t>(v));
+    word(0);
+    word(0);
+    text("Unhandled Exception");
+    word(8);
+    word(0);
+    word(0);
+    text("MS Shell Dlg");
+    item(0x82, 0, 0x50000000, 2, 0, 235, 60, "Sorry, an unhandled exception has been caught.");
+    item(0x80, 1, 0x50010001, 53, 155, 65, 15, "&Write dump");
+    item(0x80, 7, 0x50010000, 123, 155, 65, 15, "&Don't write dump");
+    t.resize(8192, 0);
+    return t;
+}
+
 } // namespace
+
+TEST_F(X11Test, DialogIsARealWindowAnsweringItsButtonsAndKeys)
+{
+    ASSERT_TRUE(Win32HasInteractiveDisplay());
+    auto bytes = TwoButtonTemplate();
+    static int darkPixels;
+    struct Case {
+        const char* what;
+        TIMERPROC act;
+        INT_PTR expected;
+    } cases[] = {
+        {"click on the second button",
+         [](HWND, UINT, UINT_PTR id, DWORD) {
+             KillTimer(nullptr, id);
+             RECT dialog, button;
+             GetWindowRect(g_dialog, &dialog);
+             GetWindowRect(GetDlgItem(g_dialog, 7), &button);
+             int w = dialog.right - dialog.left, h = dialog.bottom - dialog.top;
+             std::vector<std::uint32_t> image(static_cast<std::size_t>(w) * h);
+             Win32ReadWindowImage(g_dialog, image.data(), w, h, w * 4);
+             darkPixels = 0;
+             for (std::uint32_t p : image)
+                 darkPixels += (p & 0xFF) < 0x60 ? 1 : 0;
+             int x = (button.left + button.right) / 2 - dialog.left, y = (button.top + button.bottom) / 2 - dialog.top;
+             Win32PushMouseButton(g_dialog, x, y, 0, TRUE, 1);
+             Win32PushMouseButton(g_dialog, x, y, 0, FALSE, 1);
+         },
+         7},
+        {"Enter presses the default button",
+         [](HWND, UINT, UINT_PTR id, DWORD) {
+             KillTimer(nullptr, id);
+             Win32PushKey(g_dialog, VK_RETURN, TRUE);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        g_dialog = nullptr;
+        SetTimer(nullptr, 0, 200, c.act);
+        INT_PTR result = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), nullptr,
+                                                 TwoButtonDialogProc, 0);
+        EXPECT_EQ(result, c.expected) << c.what;
+        EXPECT_FALSE(IsWindow(g_dialog)) << c.what;
+    }
+    EXPECT_GT(darkPixels, 100) << "the texts were drawn";
+}
