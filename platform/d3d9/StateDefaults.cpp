@@ -188,7 +188,7 @@ void CStateTables::SetDefaults(bool bAutoDepthStencil)
         s[D3DTSS_COLORARG0] = D3DTA_CURRENT;
         s[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
         s[D3DTSS_RESULTARG] = D3DTA_CURRENT;
-        s[D3DTSS_CONSTANT] = 0;
+        s[D3DTSS_CONSTANT] = 0xFFFFFFFFu;  // D3DTA_CONSTANT reads opaque white by default
     }
 }
 

@@ -109,6 +109,8 @@ TEST_F(StateDefaultsTest, SamplerAndStageStatesStartAtTheirDefaults)
         EXPECT_EQ(v, D3DTA_CURRENT);
         m_pDevice->GetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, &v);
         EXPECT_EQ(v, stage);
+        m_pDevice->GetTextureStageState(stage, D3DTSS_CONSTANT, &v);
+        EXPECT_EQ(v, 0xFFFFFFFFu);
     }
     // Stage ids 12..21 and 25 do not exist; stage 8 and sampler 16 neither.
     DWORD v = 0;
