@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DeviceFixture.h"
+#include "d3d9/Device.h"
 
 namespace d3d9test {
 namespace {
@@ -135,6 +136,32 @@ TEST_F(PipelineTest, TextureStagesCombineTheirArguments)
         m_pDevice->EndScene();
         ExpectColorNear(Pixel(ReadBack(), 1, 1), c.expected, 1);
     }
+}
+
+TEST_F(PipelineTest, ProgramsAreGeneratedOncePerStateCombination)
+{
+    auto* device = static_cast<d3d9::CDevice*>(m_pDevice);
+    m_pDevice->BeginScene();
+    DrawRect(0, 0, 4, 4, 0xFFFFFFFF);
+    const std::size_t afterFirst = device->ProgramCount();
+    // States that OpenGL carries (blending, depth, culling) need no new program.
+    m_pDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    m_pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    DrawRect(0, 0, 4, 4, 0xFFFFFFFF);
+    EXPECT_EQ(device->ProgramCount(), afterFirst);
+    // A stage operation or the alpha test is part of the program.
+    m_pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+    DrawRect(0, 0, 4, 4, 0xFFFFFFFF);
+    EXPECT_EQ(device->ProgramCount(), afterFirst + 1);
+    m_pDevice->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    DrawRect(0, 0, 4, 4, 0xFFFFFFFF);
+    EXPECT_EQ(device->ProgramCount(), afterFirst + 2);
+    // Back to the first combination: the cached program serves again.
+    m_pDevice->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    m_pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    DrawRect(0, 0, 4, 4, 0xFFFFFFFF);
+    EXPECT_EQ(device->ProgramCount(), afterFirst + 2);
+    m_pDevice->EndScene();
 }
 
 // Transformed, lit drawing: identity view and projection put world x, y on the screen.
