@@ -72,6 +72,28 @@ Win32RegionData::Win32RegionData(const RECT& rect)
 
 Win32RegionData Win32RegionData::Combine(const Win32RegionData& a, const Win32RegionData& b, Op op)
 {
+    // Adding one band at or below the last one (a mask turned into a region row by row)
+    // only touches the end of the list.
+    if (op == Op::Or && b.m_bands.size() == 1 && !a.m_bands.empty() && b.m_bands[0].top >= a.m_bands.back().top) {
+        const Band& add = b.m_bands[0];
+        const Band& last = a.m_bands.back();
+        bool below = add.top >= last.bottom;
+        bool sameRows = add.top == last.top && add.bottom == last.bottom;
+        if (below || sameRows) {
+            Win32RegionData out = a;
+            if (below)
+                out.m_bands.push_back(add);
+            else
+                out.m_bands.back().spans = CombineSpans(last.spans, add.spans, Op::Or);
+            auto& bands = out.m_bands;
+            if (bands.size() >= 2 && bands[bands.size() - 2].bottom == bands.back().top &&
+                bands[bands.size() - 2].spans == bands.back().spans) {
+                bands[bands.size() - 2].bottom = bands.back().bottom;
+                bands.pop_back();
+            }
+            return out;
+        }
+    }
     std::vector<int> ys;
     for (const Band& band : a.m_bands) {
         ys.push_back(band.top);
