@@ -5,6 +5,7 @@
 #include "bass/OfflineMix.h"
 
 #include <functional>
+#include <ostream>
 
 namespace basstest {
 namespace {
@@ -79,7 +80,23 @@ const RowCase kRowCases[] = {
     {"OneRow", [] { return PlainSong(1, 1, 1, 125, true); }, {{0, 0}}},
 };
 
+void PrintTo(const RowCase& rowCase, std::ostream* out)
+{
+    *out << rowCase.name;
+}
+
+std::vector<RowCase> WholeRepeatCases()
+{
+    std::vector<RowCase> cases;
+    for (const RowCase& rowCase : kRowCases) {
+        if (rowCase.repeatsWhole)
+            cases.push_back(rowCase);
+    }
+    return cases;
+}
+
 class RowSyncTest : public OfflineBass, public ::testing::WithParamInterface<RowCase> {};
+class LoopedRowSyncTest : public RowSyncTest {};
 
 TEST_P(RowSyncTest, ReportsEveryRowOnceInPlayingOrderThenEndsOnce)
 {
@@ -106,10 +123,8 @@ TEST_P(RowSyncTest, ReportsEveryRowOnceInPlayingOrderThenEndsOnce)
     EXPECT_EQ(heardEnd.Count(), 1u);
 }
 
-TEST_P(RowSyncTest, LoopingRepeatsTheRowsAndNeverEnds)
+TEST_P(LoopedRowSyncTest, RepeatsTheRowsAndNeverEnds)
 {
-    if (!GetParam().repeatsWhole)
-        GTEST_SKIP() << "the second pass differs from the first";
     HMUSIC music = LoadMemory(BuildXm(GetParam().song()));
     ASSERT_NE(music, 0u);
     SyncLog rows, ends;
@@ -133,6 +148,8 @@ TEST_P(RowSyncTest, LoopingRepeatsTheRowsAndNeverEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, RowSyncTest, ::testing::ValuesIn(kRowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Songs, LoopedRowSyncTest, ::testing::ValuesIn(WholeRepeatCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OfflineBass, RestartFromTheBeginningRepeatsRowsAndSound)

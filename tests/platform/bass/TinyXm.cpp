@@ -133,15 +133,32 @@ XmSong PlainSong(int patternCount, int rows, int speed, int bpm, bool audible)
     return song;
 }
 
+namespace {
+
+// The test process's own folder of temporary files, removed when the process ends.
+struct TempFolder {
+    TempFolder() : path(std::filesystem::temp_directory_path() / ("disk_bass_test_" + std::to_string(getpid()))) {}
+    ~TempFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    std::filesystem::path path;
+};
+
+} // namespace
+
 std::string WriteTempFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("disk_bass_test_" + std::to_string(getpid()));
+    static TempFolder folder;
+    const std::filesystem::path& dir = folder.path;
     std::filesystem::create_directories(dir);
     std::filesystem::path path = dir / name;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         throw std::runtime_error("cannot write " + path.string());
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     return path.string();
 }

@@ -1,0 +1,69 @@
+// Tests of `disktool rows`: the tool prints the stand-in's row syncs and fails clearly.
+#include "TinyXm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace basstest {
+namespace {
+
+struct ToolRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+ToolRun RunDisktool(const std::string& arguments)
+{
+    const std::string errPath = WriteTempFile("disktool_rows.err", {});
+    const std::string command = std::string(DISKTOOL_PATH) + " rows " + arguments + " 2>" + errPath;
+    ToolRun run{-1, "", ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errPath);
+    std::stringstream text;
+    text << err.rdbuf();
+    run.err = text.str();
+    return run;
+}
+
+TEST(DisktoolRows, PrintsEveryRowInPlayingOrder)
+{
+    XmSong song = PlainSong(2, 4, 2, 125, true);
+    song.patterns[0].At(1, 1) = {0, 0, 0, kXmPatternBreak, 0x02};
+    const std::string path = WriteTempFile("rows_break.xm", BuildXm(song));
+    ToolRun run = RunDisktool(path);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "0 0\n0 1\n1 2\n1 3\n");
+}
+
+TEST(DisktoolRows, FailsClearlyOnFilesItCannotPlay)
+{
+    ToolRun missing = RunDisktool("/nonexistent/none.xm");
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_NE(missing.err.find("cannot load /nonexistent/none.xm"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.out, "");
+
+    const std::string garbage = WriteTempFile("rows_garbage.xm", std::vector<std::uint8_t>(300, 0x5A));
+    ToolRun bad = RunDisktool(garbage);
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.err.find("cannot load"), std::string::npos) << bad.err;
+
+    ToolRun usage = RunDisktool("");
+    EXPECT_EQ(usage.exitCode, 2);
+}
+
+} // namespace
+} // namespace basstest
