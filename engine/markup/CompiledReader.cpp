@@ -139,6 +139,9 @@ bool ReadCompiledMarkup(CTKMLDocument& document, const std::uint8_t* data, std::
     CheckExpandedSize(data, length);
     CCompressor compressor;
     compressor.Init(9);
+    // The check above already refused larger streams; this keeps the bound even if the
+    // two inflations ever disagreed.
+    compressor.SetOutputLimit(MAX_COMPILED_SIZE);
     CByteBuffer bytes = compressor.Process(data, length, true);
     CCompiledTagReader reader(document, bytes.GetData(), bytes.GetData() + bytes.GetSize());
     return reader.ReadTag(parent, level);
