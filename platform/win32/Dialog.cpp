@@ -517,6 +517,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
             window->dialogResult = pressed;
         }
     }
+    if (!Win32FindWindow(handle))
+        return IDCANCEL; // the procedure destroyed its own dialog
     INT_PTR result = window->dialogResult;
     DestroyWindow(handle);
     return result;
