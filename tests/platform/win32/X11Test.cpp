@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -242,6 +243,8 @@ std::vector<std::uint8_t> TwoButtonTemplate()
 TEST_F(X11Test, DialogIsARealWindowAnsweringItsButtonsAndKeys)
 {
     ASSERT_TRUE(Win32HasInteractiveDisplay());
+    if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+        GTEST_SKIP() << "no DejaVu Sans: the dialog would be SDL's message box, which waits for a person";
     auto bytes = TwoButtonTemplate();
     static int darkPixels;
     struct Case {
