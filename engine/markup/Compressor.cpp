@@ -80,7 +80,15 @@ CByteBuffer CCompressor::Process(const void* data, std::uint32_t length, bool di
         stream.next_out = result.GetData() + produced;
         stream.avail_out = result.GetCapacity() - produced;
 
+        const bool inputConsumed = stream.avail_in == 0;
         last = direction ? inflate(&stream, Z_NO_FLUSH) : deflate(&stream, Z_SYNC_FLUSH);
+        // A block that exactly filled the output space leaves one more call with all
+        // input consumed, which has nothing to do: zlib answers that with Z_BUF_ERROR.
+        // After an earlier successful call that is the end of the block, not a failure.
+        if (direction && called && last == Z_BUF_ERROR && inputConsumed) {
+            result.CommitSize(static_cast<std::uint32_t>(stream.total_out - startOut));
+            return result;
+        }
         called = true;
         bool tooLarge = m_dwOutputLimit != 0 && stream.total_out - startOut > m_dwOutputLimit;
         if (last != Z_OK || tooLarge) {

@@ -76,6 +76,21 @@ TEST_F(CompressorTest, LargeBlocksSurviveOutputGrowth)
     }
 }
 
+TEST_F(CompressorTest, OutputThatExactlyFillsTheBufferSteps)
+{
+    for (std::size_t size : {1023u, 1024u, 1025u, 2048u, 3072u, 4096u, 8192u, 65536u}) {
+        std::string block(size, 'z');
+        for (std::size_t i = 0; i < size; i += 7)
+            block[i] = static_cast<char>('a' + i % 26);
+        CCompressor packer;
+        packer.Init(9);
+        std::string packed = Text(Transform(packer, block, false));
+        CCompressor unpacker;
+        unpacker.Init(9);
+        EXPECT_EQ(Text(Transform(unpacker, packed, true)), block) << size;
+    }
+}
+
 TEST_F(CompressorTest, StreamsRestartAfter256KiB)
 {
     std::string block(200000, 'q');
