@@ -71,12 +71,6 @@ CByteBuffer WriteCompiledMarkup(CTag& root)
 {
     std::string serialised;
     SerialiseTag(serialised, root, 0);
-    // CCompressor fails to decompress output that exactly fills its buffer, whose
-    // capacity runs 1 KiB, 2 KiB, 4 KiB, ...: one byte after the tag (ignored by
-    // readers) keeps our files off those sizes.
-    const std::size_t size = serialised.size();
-    if (size >= 1024 && size % 1024 == 0 && ((size / 1024) & (size / 1024 - 1)) == 0)
-        serialised.push_back('\0');
     if (serialised.size() > MAX_COMPILED_SIZE)
         qex::RaiseErrorF("Compiled markup expands beyond %u bytes.", MAX_COMPILED_SIZE);
     CCompressor compressor;

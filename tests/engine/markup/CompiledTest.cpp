@@ -203,8 +203,8 @@ TEST(CompiledWriter, WritesTheLayout)
     EXPECT_EQ(markup_test::Inflate(bytes.substr(4)), expected);
 }
 
-// Decompressed sizes of 1 KiB, 2 KiB, 4 KiB... trip the compressor (see the writer);
-// the writer's files avoid them.
+// Decompressed sizes of 1 KiB, 2 KiB, 4 KiB... exactly fill the decompressor's output
+// steps; they read back like any other size.
 TEST(CompiledWriter, SerialisedSizesAtBufferBoundariesStillRead)
 {
     for (std::size_t size : {1024u, 2048u, 4096u}) {
@@ -213,7 +213,7 @@ TEST(CompiledWriter, SerialisedSizesAtBufferBoundariesStillRead)
         ASSERT_TRUE(original.LoadFromMemory(text.data(), text.size(), nullptr));
         CByteBuffer file = tkml::WriteCompiledMarkup(*original.GetRoot());
         std::string bytes(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
-        EXPECT_EQ(markup_test::Inflate(bytes.substr(4)).size(), size + 1);
+        EXPECT_EQ(markup_test::Inflate(bytes.substr(4)).size(), size);
         tkml::CTKMLDocument copy;
         ASSERT_TRUE(copy.LoadFromMemory(file.GetData(), file.GetSize(), nullptr)) << size;
         EXPECT_EQ(tkml::DumpTree(copy.GetRoot()), tkml::DumpTree(original.GetRoot()));
