@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # disk.sh: installs what is missing, builds, and runs the disk or its tests.
 #   ./disk.sh run    build (release), assemble the content, start the disk
-#   ./disk.sh test   build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
+#   ./disk.sh test   build with AddressSanitizer and UndefinedBehaviorSanitizer, run every
+#                    test; then the threaded parts again under ThreadSanitizer
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -45,6 +46,15 @@ case "${1:-}" in
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISK_SANITIZE=ON
     cmake --build build-asan -j "$(jobs)"
     ctest --test-dir build-asan --output-on-failure -j "$(jobs)"
+    # The threaded parts (message queue, events, the sound library's mixing and sync
+    # threads) once more under ThreadSanitizer.
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISK_TSAN=ON -DDISK_BENCH=OFF
+    cmake --build build-tsan -j "$(jobs)" --target test_engine_app test_engine_error test_platform_bass
+    for t in engine/app/test_engine_app engine/error/test_engine_error platform/bass/test_platform_bass; do
+      echo "ThreadSanitizer: $t"
+      SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen TSAN_OPTIONS=halt_on_error=1 \
+        "build-tsan/tests/$t" --gtest_brief=1 --gtest_filter='-*DeathTest*:*RealSong*'
+    done
     ;;
   *)
     echo "usage: $0 run|test" >&2
