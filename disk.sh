@@ -45,15 +45,16 @@ case "${1:-}" in
     install_missing
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISK_SANITIZE=ON
     cmake --build build-asan -j "$(jobs)"
-    ctest --test-dir build-asan --output-on-failure -j "$(jobs)"
+    ctest --test-dir build-asan --output-on-failure -j "$(jobs)" --timeout 600
     # The threaded parts (message queue, events, the sound library's mixing and sync
     # threads) once more under ThreadSanitizer.
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISK_TSAN=ON -DDISK_BENCH=OFF
     cmake --build build-tsan -j "$(jobs)" --target test_engine_app test_engine_error test_platform_bass
     for t in engine/app/test_engine_app engine/error/test_engine_error platform/bass/test_platform_bass; do
       echo "ThreadSanitizer: $t"
+      # A hang fails the run instead of holding it: TSan defers signals, so KILL.
       SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen TSAN_OPTIONS=halt_on_error=1 \
-        "build-tsan/tests/$t" --gtest_brief=1 --gtest_filter='-*DeathTest*:*RealSong*'
+        timeout -s KILL 600 "build-tsan/tests/$t" --gtest_brief=1 --gtest_filter='-*DeathTest*:*RealSong*'
     done
     ;;
   *)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -57,6 +58,9 @@ protected:
 };
 
 // The library on SDL's dummy audio driver: real time, a real mixing thread, no sound.
+// Whatever a callback writes to must outlive the mixing thread, which only BASS_Free in
+// TearDown ends (a test may stop early on a failed assertion with a song still playing),
+// so callback data is made with Make and owned by the fixture.
 class DeviceBass : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,6 +69,17 @@ protected:
         ASSERT_TRUE(BASS_Init(1, 48000, 0, nullptr, nullptr)) << BassLastErrorText();
     }
     void TearDown() override { BASS_Free(); }
+
+    template <class T>
+    T& Make()
+    {
+        auto object = std::make_shared<T>();
+        kept_.push_back(object);
+        return *object;
+    }
+
+private:
+    std::vector<std::shared_ptr<void>> kept_;
 };
 
 } // namespace basstest

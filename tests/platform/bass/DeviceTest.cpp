@@ -35,7 +35,8 @@ TEST_F(DeviceBass, RowsFireOnTheMixingThreadAndTheEndWhenHeard)
     // 16 rows of 60 ms: 0.96 s.
     HMUSIC music = Load(PlainSong(2, 8, 3, 125, true));
     ASSERT_NE(music, 0u) << BassLastErrorText();
-    SyncLog rows, ends;
+    SyncLog& rows = Make<SyncLog>();
+    SyncLog& ends = Make<SyncLog>();
     BASS_ChannelSetSync(music, BASS_SYNC_POS | BASS_SYNC_MIXTIME, 0xFFFFFFFF, SyncLog::Record, &rows);
     BASS_ChannelSetSync(music, BASS_SYNC_END, 0, SyncLog::Record, &ends);
     BASS_SetConfig(BASS_CONFIG_BUFFER, 500);
@@ -86,7 +87,7 @@ TEST_F(DeviceBass, PauseHoldsTheRowsAndResumeGoesOn)
 {
     HMUSIC music = Load(PlainSong(1, 64, 1, 125, false)); // 20 ms rows
     ASSERT_NE(music, 0u);
-    SyncLog rows;
+    SyncLog& rows = Make<SyncLog>();
     BASS_ChannelSetSync(music, BASS_SYNC_POS | BASS_SYNC_MIXTIME, 0xFFFFFFFF, SyncLog::Record, &rows);
     ASSERT_TRUE(BASS_MusicPlayEx(music, 0, BASS_MUSIC_LOOP, TRUE));
     ASSERT_TRUE(WaitFor([&] { return rows.Count() >= 30; }));
@@ -108,7 +109,7 @@ TEST_F(DeviceBass, StopRewindAndPlayStartsAgain)
 {
     HMUSIC music = Load(PlainSong(1, 64, 1, 125, false));
     ASSERT_NE(music, 0u);
-    SyncLog rows;
+    SyncLog& rows = Make<SyncLog>();
     BASS_ChannelSetSync(music, BASS_SYNC_POS | BASS_SYNC_MIXTIME, 0xFFFFFFFF, SyncLog::Record, &rows);
     ASSERT_TRUE(BASS_MusicPlayEx(music, 0, 0, TRUE));
     ASSERT_TRUE(WaitFor([&] { return rows.Count() >= 40; }));
@@ -145,7 +146,7 @@ TEST_P(RemovalTest, WaitsForARunningCallbackAndStopsAllCalls)
 {
     HMUSIC music = Load(PlainSong(1, 64, 1, 125, false));
     ASSERT_NE(music, 0u);
-    SlowSync slow;
+    SlowSync& slow = Make<SlowSync>();
     HSYNC sync = BASS_ChannelSetSync(music, BASS_SYNC_POS | BASS_SYNC_MIXTIME, 0xFFFFFFFF, &SlowSync::Proc, &slow);
     ASSERT_NE(sync, 0u);
     ASSERT_TRUE(BASS_MusicPlayEx(music, 0, BASS_MUSIC_LOOP, TRUE));
@@ -184,7 +185,7 @@ TEST_F(DeviceBass, FreeFromTheMixingThreadIsRefused)
 {
     HMUSIC music = Load(PlainSong(1, 8, 1, 125, false));
     ASSERT_NE(music, 0u);
-    FreeInCallback probe;
+    FreeInCallback& probe = Make<FreeInCallback>();
     BASS_ChannelSetSync(music, BASS_SYNC_POS | BASS_SYNC_MIXTIME, 0xFFFFFFFF, &FreeInCallback::Proc, &probe);
     ASSERT_TRUE(BASS_MusicPlayEx(music, 0, 0, TRUE));
     ASSERT_TRUE(WaitFor([&] { return probe.result.load() != -1; }));
