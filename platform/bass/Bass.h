@@ -57,6 +57,8 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND win, const void* clsid)
 BOOL BASS_Free();
 // Returns the option's value now in effect, or 0xFFFFFFFF on error.
 DWORD BASS_SetConfig(DWORD option, DWORD value);
+// The option's value in effect, or 0xFFFFFFFF for an unknown option.
+DWORD BASS_GetConfig(DWORD option);
 
 // mem FALSE: file is a path (either separator, case-insensitive as Windows), offset and
 // length (0 = to the end) select a part of it. mem TRUE: file points at length bytes.

@@ -137,6 +137,21 @@ DWORD BASS_SetConfig(DWORD option, DWORD value)
     return value;
 }
 
+DWORD BASS_GetConfig(DWORD option)
+{
+    Library& lib = TheLibrary();
+    switch (option) {
+    case BASS_CONFIG_BUFFER:
+        ClearLastError();
+        return lib.bufferMs;
+    case BASS_CONFIG_GVOL_MUSIC:
+        ClearLastError();
+        return lib.musicVolume;
+    default:
+        return Fail(kConfigError, "unknown configuration option");
+    }
+}
+
 HMUSIC BASS_MusicLoad(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags, DWORD freq)
 {
     Library& lib = TheLibrary();

@@ -217,8 +217,11 @@ TEST_F(OfflineBass, ConfigurationRanges)
     EXPECT_EQ(BASS_SetConfig(BASS_CONFIG_BUFFER, 500), 500u);
     EXPECT_EQ(BASS_SetConfig(BASS_CONFIG_GVOL_MUSIC, 75), 75u);
     EXPECT_EQ(BASS_SetConfig(BASS_CONFIG_GVOL_MUSIC, 101), 0xFFFFFFFFu);
+    EXPECT_EQ(BASS_GetConfig(BASS_CONFIG_GVOL_MUSIC), 75u) << "a refused value changes nothing";
     EXPECT_EQ(BASS_SetConfig(BASS_CONFIG_GVOL_MUSIC, 100), 100u);
+    EXPECT_EQ(BASS_GetConfig(BASS_CONFIG_BUFFER), 500u);
     EXPECT_EQ(BASS_SetConfig(12345, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(BASS_GetConfig(12345), 0xFFFFFFFFu);
 }
 
 TEST_F(OfflineBass, SyncsBelongToTheirChannel)
