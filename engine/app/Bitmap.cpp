@@ -29,6 +29,13 @@ void CBitmap::Draw(HDC hDest, int x, int y, int iWidth, int iHeight, int sx, int
         BitBlt(hDest, x, y, iWidth, iHeight, m_hDC, sx, sy, SRCCOPY);
 }
 
+void CBitmap::DrawTransparent(HDC hDest, int x, int y, int iWidth, int iHeight, int sx, int sy, int iSourceWidth,
+                              int iSourceHeight, COLORREF key) const
+{
+    if (m_hDC)
+        TransparentBlt(hDest, x, y, iWidth, iHeight, m_hDC, sx, sy, iSourceWidth, iSourceHeight, key);
+}
+
 void CBitmap::Release()
 {
     if (m_hDC) {

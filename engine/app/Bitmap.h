@@ -16,6 +16,10 @@ public:
     bool Load(int nId, UINT nFlags = LR_CREATEDIBSECTION);
     // BitBlt (SRCCOPY) of the part at (sx, sy) to (x, y) of `hDest`; nothing when empty.
     void Draw(HDC hDest, int x, int y, int iWidth, int iHeight, int sx, int sy) const;
+    // TransparentBlt of the part at (sx, sy), sw x sh, stretched to (x, y), w x h, leaving
+    // out pixels of the key colour (a COLORREF); nothing when empty.
+    void DrawTransparent(HDC hDest, int x, int y, int iWidth, int iHeight, int sx, int sy, int iSourceWidth,
+                         int iSourceHeight, COLORREF key) const;
     // Deletes the memory DC, then the bitmap when owned.
     void Release();
 

@@ -158,6 +158,14 @@ TEST_F(GdiWrappersTest, BitmapsDrawLoadAgainAndStayEmptyWhenMissing)
     EXPECT_EQ(GetPixel(canvas.dc, 3, 2), RGB(255, 0, 0));
     EXPECT_EQ(GetPixel(canvas.dc, 1, 1), RGB(0, 0, 255)) << "only the part asked for";
 
+    // Keyed and stretched: the red pixel (1, 0) doubled, the white key left out.
+    canvas.Fill(RGB(0, 0, 255));
+    bitmap.DrawTransparent(canvas.dc, 0, 0, 4, 2, 1, 0, 2, 1, RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(canvas.dc, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(canvas.dc, 1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(canvas.dc, 2, 0), RGB(0, 0, 255)) << "the key is transparent";
+    EXPECT_EQ(GetPixel(canvas.dc, 4, 0), RGB(0, 0, 255));
+
     // Loading again gives back the first bitmap and its DC.
     HBITMAP first = bitmap.GetHandle();
     HDC firstDc = bitmap.GetDC();
