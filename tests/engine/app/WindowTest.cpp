@@ -397,10 +397,12 @@ TEST_F(WindowWrapperTest, TopLevelWindowEntersOnItsEdgeAndLeavesOnTheHoverTimer)
     EXPECT_FALSE(w.IsOverOwnArea());
     EXPECT_FALSE(KillTimer(w.GetHandle(), HOVER_TIMER)) << "leaving kills the hover timer";
 
-    // The non-client area enters as well.
-    SendMessageA(w.GetHandle(), WM_NCMOUSEMOVE, HTCAPTION, MAKELPARAM(210, 210));
-    EXPECT_TRUE(w.IsMouseInside());
+    // The non-client area enters as well: real input over a window that answers
+    // HTCAPTION arrives as WM_NCMOUSEMOVE.
+    ASSERT_TRUE(Win32PushMouseMove(w.GetHandle(), 30, 30));
+    EXPECT_TRUE(PumpUntil([&] { return w.IsMouseInside(); }));
     EXPECT_TRUE(w.IsOverOwnArea());
+    EXPECT_EQ(w.Count("OnMouseEnter()"), 2);
     EXPECT_TRUE(KillTimer(w.GetHandle(), HOVER_TIMER));
 }
 
