@@ -406,4 +406,61 @@ TEST_F(GdiWrappersTest, AllWhiteMaskMakesTheWindowVanish)
     EXPECT_NE(WindowFromPoint(POINT{301, 200}), handle) << "no input reaches it";
 }
 
+TEST_F(GdiWrappersTest, TheSkinShowsThroughTheBackBufferInsideTheMasksShape)
+{
+    CBitmap skin, windowMask, viewMask;
+    ASSERT_TRUE(skin.Load(102));
+    ASSERT_TRUE(windowMask.Load(111));
+    ASSERT_TRUE(viewMask.Load(109));
+    CWindow main;
+    HWND handle = main.Create(WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_TOPMOST, "EngineGdiSkinTest",
+                              "skin", 0, 0, skin.Width(), skin.Height(), nullptr, nullptr, nullptr, nullptr,
+                              LoadCursorA(nullptr, IDC_ARROW), nullptr, CS_OWNDC);
+    ASSERT_NE(handle, nullptr);
+    CDC back;
+    back.Attach(main.GetDC());
+    ASSERT_NE(back.BeginBuffer(main.ClientRect(), false, true), nullptr);
+    skin.Draw(back, 0, 0, skin.Width(), skin.Height(), 0, 0);
+    ASSERT_TRUE(main.SetRegionFromMask(windowMask));
+    main.ShowWindow(SW_SHOWNA);
+    back.Present(nullptr, nullptr, false);
+
+    const int width = skin.Width(), height = skin.Height();
+    std::vector<std::uint32_t> shown = Shown(handle, width, height);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetWindowRgn(handle, region), COMPLEXREGION);
+    int wrongShape = 0, wrongColour = 0, inside = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            bool kept = GetPixel(windowMask.GetDC(), x, y) != 0xFFFFFF;
+            wrongShape += (PtInRegion(region, x, y) != FALSE) != kept;
+            if (!kept)
+                continue;
+            ++inside;
+            COLORREF c = GetPixel(skin.GetDC(), x, y);
+            std::uint32_t rgb = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+            wrongColour += shown[static_cast<std::size_t>(y) * width + x] != rgb;
+        }
+    }
+    DeleteObject(region);
+    EXPECT_EQ(wrongShape, 0);
+    EXPECT_EQ(wrongColour, 0);
+    EXPECT_GT(inside, width * height / 4) << "the shape is most of the window";
+
+    // The view's mask is 16 rows shorter than the view: those rows are cut off.
+    CWindow view;
+    ASSERT_NE(view.Create(WS_CHILD | WS_VISIBLE, 0, "EngineGdiSkinView", "", 98, 113, 318, 214, handle, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, 0),
+              nullptr);
+    ASSERT_TRUE(view.SetRegionFromMask(viewMask));
+    HDC dc = view.GetDC();
+    RECT box;
+    EXPECT_NE(GetClipBox(dc, &box), NULLREGION);
+    EXPECT_LE(box.bottom, 198);
+    EXPECT_GT(box.bottom, 100);
+    view.ReleaseDC(dc);
+    back.EndBuffer();
+    back.ReleaseDC(handle);
+}
+
 } // namespace
