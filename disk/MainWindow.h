@@ -1,0 +1,152 @@
+// CMainWindow: the disk's skinned main window, its player, input and animated frame.
+//
+// A captionless, always-on-top window cut by a mask bitmap and painted from a back
+// buffer: every animated element restores its rectangle from the skin, draws into the
+// back buffer and presents only that rectangle. The 3D view is a child window with its
+// own device, set into the artwork. The window is the frame pump of the application.
+#pragma once
+
+#include "disk/BitmapFont.h"
+#include "disk/D3DView.h"
+#include "disk/ModulePlayer.h"
+#include "engine/app/AppMessage.h"
+#include "engine/app/Bitmap.h"
+#include "engine/app/DC.h"
+#include "engine/app/RefCount.h"
+#include "engine/app/Window.h"
+#include "engine/error/CriticalSection.h"
+
+class CMainWindow : public CWindow, public CFramePump, public CModulePlayer {
+public:
+    CMainWindow();
+    ~CMainWindow() override;
+
+    // The whole start-up: artwork, window, back buffer, lettering, the 3D view, the
+    // mount of the working folder, volume, audio, the first song and the frame pump.
+    void CreateMain();
+
+    // The frame: the artwork's animation around the 3D view's scene.
+    void RenderFrame() override;
+    // The bubble's text, "artist - title"; starts the bubble's animation.
+    void SetTitle(const char* pszTitle) override;
+
+    LRESULT OnDestroy() override;
+    LRESULT OnPaint(WPARAM wParam) override;
+    LRESULT OnWindowPosChanged(WINDOWPOS* pPos) override;
+    LRESULT OnMouseMove(int x, int y, UINT nKeys) override;
+    LRESULT OnMouseButton(int nKind, int x, int y, UINT nKeys) override;
+    LRESULT OnNcHitTest(int x, int y) override;
+
+    // Created and not yet destroyed.
+    bool IsAlive() const { return m_hWnd != nullptr && !m_bDestroyed; }
+
+    // What the frame and the tests read.
+    CD3DView* GetView() const { return m_spView.Get(); }
+    CDC& GetBackBuffer() { return m_backBuffer; }
+    bool IsShowingRemaining() const { return m_bShowRemaining; }
+    int GetHotButton() const { return m_iHotButton; }
+    int GetBubbleWidth() const { return m_iBubbleWidth; }
+    int GetBubbleTarget() const { return m_iBubbleTarget; }
+    bool IsTitleScrolling() const { return m_bTitleScrolls; }
+    // No width animation under way.
+    bool IsBubbleIdle() const { return m_dwBubbleStart == 0; }
+    int GetTitleOffset() const { return m_iTitleOffset; }
+    const CBitmapFont& GetFont() const { return m_font; }
+    float GetSpinAngle() const { return m_fSpinAngle; }
+    unsigned GetFrameCount() const { return m_nFrame; }
+    int GetSong() const { return m_iSong; }
+    float GetVolume() const { return m_fVolume; }
+    bool IsPaused() const { return m_bPaused; }
+    bool IsStopped() const { return m_bStopped; }
+    HMUSIC GetMusic() const { return m_hMusic; }
+    const CBitmap& GetSkin() const { return m_skin; }
+    const CBitmap& GetMeterBitmap() const { return m_meter; }
+    const CRect& GetMeterRect() const { return m_rcMeter; }
+
+    // The level meter at a level (0..128 per channel), drawn and presented. The frame
+    // draws it with what is being heard.
+    void DrawMeter(int iLeft, int iRight);
+    // For tests: where the spin angle stands.
+    void SetSpinAngle(float fAngle) { m_fSpinAngle = fAngle; }
+
+protected:
+    DWORD GetFrameClock() const override;
+    void BeginSong(int iSong) override;
+    void OnPatternRow(DWORD dwOrderRow) override;
+
+    // Input and the artwork's controls.
+    void RunCommand(int iButton);
+    void DrawButton(int iButton, const CBitmap& strip);
+    void RestoreButtons();
+    void DrawKnob();
+    // Copies a rectangle of the skin into the back buffer.
+    void Restore(const CRect& rect);
+    // Copies a rectangle of the back buffer to the window.
+    void PresentRect(const CRect& rect);
+
+    // The frame's steps.
+    void PaintBubble();
+    void DrawBubbleBody(int x0, bool bTail);
+    void PaintScroller();
+    void PaintTime();
+    void BlinkEyes();
+    void PaintMeterAndSpin();
+
+    // Artwork.
+    CDC m_backBuffer;
+    CBitmap m_skin;
+    CBitmap m_windowMask;
+    CBitmap m_viewMask;
+    CBitmap m_hoverStrip;
+    CBitmap m_pressedStrip;
+    CBitmap m_meter;
+    CBitmap m_eyesClosed;
+    CBitmap m_bubble;
+    CBitmap m_knob;
+    CBitmapFont m_font;
+    CRect m_rcMeter;
+    CRect m_rcEyes;
+    CRect m_rcStrip;
+
+    int m_iHotButton = -1;
+    bool m_bShowRemaining = false;
+    // Set by OnDestroy: a frame the loop still runs afterwards draws nothing, since the
+    // window and its back buffer are gone.
+    bool m_bDestroyed = false;
+
+    qex::CRefPtr<CD3DView> m_spView;
+    qex::CComPtr<IDirect3DDevice9> m_spDevice;
+
+    // The bubble.
+    DWORD m_dwBubbleStart = 0;
+    int m_iBubbleWidth = 0;
+    int m_iBubbleStartWidth = 0;
+    int m_iBubbleTarget = 0;
+    CString m_strTitle;
+    int m_iTitleWidth = 0;
+    bool m_bTitleScrolls = false;
+    int m_iTitleOffset = 0;
+    int m_iTitleDirection = 1;
+    int m_iBubbleFrame = 0;
+    int m_iBubblePause = 0;
+    bool m_bFirstBubble = true;
+
+    // The scroller.
+    int m_iScrollerWidth = 0;
+    int m_iScrollerLength = 0;
+    int m_iScrollPosition = 0;
+    float m_fWavePhase = 0.0f;
+
+    unsigned m_nFrame = 0;
+    int m_iBlinkOffset = 10;
+    float m_fSpinAngle = 0.0f;
+    float m_fSpinSign = -1.0f;
+
+    // The per-song grading colours; the player restarts their fade at a song change.
+    CCriticalSection m_csColor;
+    DWORD m_dwColorA = 0xFF000000;
+    DWORD m_dwColorB = 0xFF000000;
+    DWORD m_dwColorAFrom = 0xFF000000;
+    DWORD m_dwColorBFrom = 0xFF000000;
+    DWORD m_dwFadeStart = 0xFFFFFFFF;
+};

@@ -1,0 +1,266 @@
+// The whole disk, headless: WinMain runs the real loop on the test's thread while a
+// driver thread clicks through the display's input path and looks at the window's
+// state on the loop's thread.
+#include "RunFolder.h"
+
+#include "disk/DiskApp.h"
+#include "disk/SkinLayout.h"
+#include "win32/Present.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int32_t APPMSG_TEST = 0x7001;
+
+// A piece of the driver's script, run on the loop's thread.
+struct UiTask : AppMessagePayload {
+    std::function<void()> run;
+    std::promise<void> done;
+};
+
+class ScriptedDiskApp : public CDiskApp {
+public:
+    std::atomic<bool> started{false};
+    bool InitInstance() override
+    {
+        const bool ok = CDiskApp::InitInstance();
+        started = ok;
+        return ok;
+    }
+    void OnAppMessage(const AppMessage& message) override
+    {
+        if (message.id == APPMSG_TEST) {
+            auto* task = static_cast<UiTask*>(message.payload);
+            task->run();
+            task->done.set_value();
+            return;
+        }
+        CDiskApp::OnAppMessage(message);
+    }
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    // Runs fn on the loop's thread and waits for it; false when the loop did not run it.
+    bool OnUi(std::function<void()> fn)
+    {
+        auto* task = new UiTask;
+        task->run = std::move(fn);
+        std::future<void> done = task->done.get_future();
+        app.PostAppMessage(APPMSG_TEST, 0, 0, task);
+        return done.wait_for(20s) == std::future_status::ready;
+    }
+    // Polls a condition on the loop's thread until it holds (10 s at most).
+    bool Eventually(std::function<bool(CMainWindow&)> condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < end) {
+            bool holds = false;
+            if (!OnUi([&] { holds = condition(window()); }))
+                return false;
+            if (holds)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+    template <class T>
+    T Read(std::function<T(CMainWindow&)> read)
+    {
+        T value{};
+        OnUi([&] { value = read(window()); });
+        return value;
+    }
+    CMainWindow& window() { return app.GetMainWindow(); }
+    HWND hwnd() { return app.GetMainWindow().GetHandle(); }
+
+    void Move(int x, int y)
+    {
+        OnUi([&] { Win32PushMouseMove(hwnd(), x, y); });
+    }
+    void Button(int x, int y, bool down)
+    {
+        OnUi([&] { Win32PushMouseButton(hwnd(), x, y, 0, down ? TRUE : FALSE, 1); });
+    }
+    void Click(int x, int y)
+    {
+        Move(x, y);
+        Button(x, y, true);
+        Button(x, y, false);
+    }
+
+    // Runs the program with the driver's script; the window is closed at the end of the
+    // script whatever happened in it. The result is WinMain's.
+    int RunWith(std::function<void()> script)
+    {
+        std::thread driver([&] {
+            const auto end = std::chrono::steady_clock::now() + 30s;
+            while (!app.started && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(10ms);
+            if (app.started)
+                script();
+            // Once the loop has ended the post is dropped and the wait ends at once.
+            OnUi([&] {
+                if (window().IsAlive())
+                    window().DestroyWindow();
+            });
+        });
+        static char commandLine[1] = "";
+        const int result = WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
+        driver.join();
+        return result;
+    }
+
+    disktest::RunFolder folder;
+    ScriptedDiskApp app;
+};
+
+TEST_F(ProgramTest, StartsCentredPlaysAndClosesWithExitCodeOne)
+{
+    const int result = RunWith([&] {
+        OnUi([&] {
+            EXPECT_STREQ(window().ClassData().lpszClassName, "MusicDisk");
+            WNDCLASSEXA registered{};
+            registered.cbSize = sizeof registered;
+            EXPECT_TRUE(GetClassInfoExA(nullptr, "MusicDisk", &registered));
+            EXPECT_EQ(registered.style & CS_OWNDC, static_cast<UINT>(CS_OWNDC));
+            EXPECT_STREQ(window().GetText().c_str(), "thornwick - velmor");
+            RECT desk;
+            GetWindowRect(GetDesktopWindow(), &desk);
+            RECT r;
+            GetWindowRect(hwnd(), &r);
+            EXPECT_EQ(r.right - r.left, 530);
+            EXPECT_EQ(r.bottom - r.top, 356);
+            EXPECT_EQ(r.left, (desk.right - desk.left) / 2 - 530 / 2);
+            EXPECT_EQ(r.top, (desk.bottom - desk.top) / 2 - 356 / 2);
+            EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(hwnd(), GWL_STYLE)) & 0x86000000u, 0x86000000u);
+            EXPECT_TRUE(GetWindowLongA(hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+            EXPECT_EQ(window().GetSong(), 0);
+            EXPECT_FALSE(window().IsPaused());
+            EXPECT_EQ(window().GetVolume(), 0.75f);
+        });
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetFrameCount() > 10; })) << "frames run";
+        Click(skin::kButtons[skin::BUTTON_CLOSE].left + 5, skin::kButtons[skin::BUTTON_CLOSE].top + 5);
+    });
+    EXPECT_EQ(result, 1);
+    // The sound library was freed: it opens again.
+    EXPECT_TRUE(BASS_Init(0, 48000, 0, nullptr, nullptr));
+    BASS_Free();
+}
+
+TEST_F(ProgramTest, ButtonsRunTheirCommandsOnReleaseIncludingTheirEdges)
+{
+    RunWith([&] {
+        const CRect& prev = skin::kButtons[skin::BUTTON_PREV];
+        Click(prev.right, prev.bottom); // the edge counts
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetSong() == 29 && !w.IsPaused(); }));
+        const CRect& next = skin::kButtons[skin::BUTTON_NEXT];
+        Click(next.left, next.top);
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetSong() == 0; }));
+        const CRect& pause = skin::kButtons[skin::BUTTON_PAUSE];
+        Click(pause.left + 3, pause.top + 3);
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.IsPaused() && !w.IsStopped(); }));
+        const CRect& play = skin::kButtons[skin::BUTTON_PLAY];
+        Click(play.left + 3, play.top + 3);
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return !w.IsPaused(); }));
+        const CRect& stop = skin::kButtons[skin::BUTTON_STOP];
+        Click(stop.left + 3, stop.top + 3);
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.IsStopped(); }));
+        // Pressed on play, released over pause: pause runs (and starts the stopped song).
+        Move(play.left + 3, play.top + 3);
+        Button(play.left + 3, play.top + 3, true);
+        Move(pause.left + 3, pause.top + 3);
+        Button(pause.left + 3, pause.top + 3, false);
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return !w.IsStopped() && !w.IsPaused(); }));
+        EXPECT_EQ(Read<int>([](CMainWindow& w) { return w.GetHotButton(); }), skin::BUTTON_PAUSE);
+    });
+}
+
+TEST_F(ProgramTest, OnePixelPastAButtonDragsTheWindow)
+{
+    RunWith([&] {
+        const CRect& prev = skin::kButtons[skin::BUTTON_PREV];
+        const int x = prev.right + 1;
+        const int y = prev.bottom;
+        RECT before{};
+        OnUi([&] { GetWindowRect(hwnd(), &before); });
+        Move(x, y);
+        Button(x, y, true);
+        Move(x + 10, y + 7);
+        Button(x + 10, y + 7, false);
+        EXPECT_TRUE(Eventually([&](CMainWindow& w) {
+            RECT now;
+            GetWindowRect(w.GetHandle(), &now);
+            return now.left == before.left + 10 && now.top == before.top + 7;
+        })) << "dragged";
+        EXPECT_EQ(Read<int>([](CMainWindow& w) { return w.GetSong(); }), 0) << "no command ran";
+    });
+}
+
+TEST_F(ProgramTest, SliderFollowsADragAndIgnoresAPlainClick)
+{
+    RunWith([&] {
+        const CRect& slider = skin::kVolumeSlider;
+        const int y = slider.top + 4;
+        Click(slider.left + 10, y);
+        EXPECT_EQ(Read<float>([](CMainWindow& w) { return w.GetVolume(); }), 0.75f) << "a click changes nothing";
+        Move(slider.left + 10, y);
+        Button(slider.left + 10, y, true);
+        Move(slider.left + 30, y);
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetVolume() == 0.5f; }));
+        EXPECT_EQ(BASS_GetConfig(BASS_CONFIG_GVOL_MUSIC), 50u);
+        Move(slider.right, y);
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetVolume() == 1.0f; }));
+        EXPECT_EQ(BASS_GetConfig(BASS_CONFIG_GVOL_MUSIC), 100u);
+        Move(slider.left - 0, y);
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetVolume() == 0.0f; }));
+        Button(slider.left, y, false);
+    });
+}
+
+TEST_F(ProgramTest, TimeDisplayTogglesOnEveryPress)
+{
+    RunWith([&] {
+        const CRect& t = skin::kTimeText;
+        Click(t.left + 10, t.top + 3);
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.IsShowingRemaining(); }));
+        Click(t.right, t.bottom);
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return !w.IsShowingRemaining(); }));
+    });
+}
+
+TEST_F(ProgramTest, MinimisedItStopsRenderingAndTheMusicPlaysOn)
+{
+    RunWith([&] {
+        const CRect& minimise = skin::kButtons[skin::BUTTON_MINIMISE];
+        Click(minimise.left + 3, minimise.top + 3);
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return IsIconic(w.GetHandle()) != FALSE; }));
+        std::this_thread::sleep_for(200ms); // the pause takes effect through the queue
+        const unsigned frames = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); }), frames) << "frames while minimised";
+        EXPECT_FALSE(Read<bool>([](CMainWindow& w) { return w.IsPaused(); })) << "the music goes on";
+        OnUi([&] { ShowWindow(hwnd(), SW_RESTORE); });
+        EXPECT_TRUE(Eventually([&](CMainWindow& w) { return w.GetFrameCount() > frames + 5; })) << "frames again";
+    });
+}
+
+TEST_F(ProgramTest, TheEndOfASongPlaysTheNext)
+{
+    RunWith([&] {
+        // What the sound library's end sync does, from a thread of its own.
+        std::thread([&] { CModulePlayer::SyncEndProc(1, 2, 3, &window()); }).join();
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetSong() == 1 && !w.IsPaused(); }));
+    });
+}
+
+} // namespace
