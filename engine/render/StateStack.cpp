@@ -63,9 +63,9 @@ void CSmartStack::Set(std::uint32_t id, std::uint32_t value)
 
 void CSmartStack::Flush()
 {
-    // Apply may not touch m_pending, but copy the ids anyway: the list is short.
-    const std::vector<std::uint32_t> ids = m_pending.GetIds();
-    for (std::uint32_t id : ids) {
+    // By index: an Apply that changed the pending list would still be read in bounds.
+    for (std::size_t i = 0; i < m_pending.GetIds().size(); ++i) {
+        const std::uint32_t id = m_pending.GetIds()[i];
         std::uint32_t value = 0;
         if (m_pending.Find(id, value))
             Apply(id, value);

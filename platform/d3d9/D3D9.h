@@ -17,8 +17,9 @@
 // transforms, stencil, cube and volume textures, multisampling, several swap chains.
 //
 // Present hands the finished frame (BGRA rows, top row first) to the presentation hook
-// below; the window stand-in installs it. Test hooks make creation fail or report a
-// lost device, for what a real OpenGL driver cannot be made to do.
+// below; the program connects it to the window stand-in (Win32PresentHook). Test hooks
+// make creation fail or report a lost device, for what a real OpenGL driver cannot be
+// made to do.
 #pragma once
 
 #include "d3d9/D3D9Interfaces.h"

@@ -375,5 +375,35 @@ TEST_F(RenderTest, AQuadInTheFrameReachesTheWindowThroughPresent)
             << p.x << "," << p.y;
 }
 
+// The disk lets go of its view before it ends, but the texture cache keeps its reference
+// until static destruction: the device is then destroyed after everything else.
+TEST(CDirect3DExit, TheCacheReleasesTheLastDeviceReferenceAtProcessExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            WNDCLASSEXA info{};
+            info.cbSize = sizeof info;
+            info.lpfnWndProc = TestWindowProc;
+            info.lpszClassName = "RenderExitWindow";
+            RegisterClassExA(&info);
+            HWND top = CreateWindowExA(0, "RenderExitWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr,
+                                       nullptr, nullptr, nullptr);
+            auto* d3d = new CDirect3D;
+            d3d->m_pp.Windowed = TRUE;
+            d3d->m_pp.BackBufferWidth = 40;
+            d3d->m_pp.BackBufferHeight = 30;
+            d3d->m_pp.EnableAutoDepthStencil = TRUE;
+            d3d->Create(top, 0);
+            g_textureCache.SetDirect3D(d3d);
+            d3d->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+            d3d->Present(nullptr, nullptr, nullptr, nullptr);
+            d3d->Release();
+            std::exit(d3d->GetRefCount() == 1 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
 } // namespace rendertest
