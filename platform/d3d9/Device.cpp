@@ -2,6 +2,8 @@
 #include "d3d9/Device.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 
@@ -269,12 +271,29 @@ void CDevice::ReadBackBuffer(std::uint8_t* pDest, UINT pitch)
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
 
+void CDevice::WaitForRefresh()
+{
+    // Interval one (and the default) shows at most one frame per refresh of the display,
+    // as a waiting Present does on a real device; immediate presentation does not wait.
+    if (m_pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE)
+        return;
+    const auto period = std::chrono::microseconds(1000000 / kDisplayRefreshHz);
+    auto now = std::chrono::steady_clock::now();
+    if (now < m_nextRefresh) {
+        std::this_thread::sleep_until(m_nextRefresh);
+        now = m_nextRefresh;
+    }
+    // A late frame starts a new cadence instead of rushing to catch up.
+    m_nextRefresh = now + period;
+}
+
 HRESULT CDevice::Present(const RECT*, const RECT*, HWND hDestWindowOverride, const void*)
 {
     if (CurrentFaults().deviceLost)
         return D3DERR_DEVICELOST;
     if (m_bInScene)
         return D3DERR_INVALIDCALL;
+    WaitForRefresh();
     if (!HasPresentHook())
         return D3D_OK;
     const UINT pitch = m_pp.BackBufferWidth * 4;

@@ -2,6 +2,8 @@
 // object of the back buffer's size.
 #pragma once
 
+#include <chrono>
+
 #include <array>
 #include <map>
 #include <memory>
@@ -16,6 +18,9 @@
 #include "d3d9/StateDefaults.h"
 
 namespace d3d9 {
+
+// The refresh rate of the one display mode the adapter reports, in hertz.
+constexpr UINT kDisplayRefreshHz = 60;
 
 class CDevice final : public CComObject<IDirect3DDevice9> {
 public:
@@ -98,6 +103,8 @@ public:
     std::size_t ProgramCount() const { return m_programs.Size(); }
     // Reads the back buffer into BGRA rows, top row first.
     void ReadBackBuffer(std::uint8_t* pDest, UINT pitch);
+    // Sleeps until the display's next refresh unless presentation is immediate.
+    void WaitForRefresh();
 
 private:
     CDevice() = default;
@@ -157,6 +164,8 @@ private:
     bool m_bRenderStatesDirty = true;
     CProgramCache m_programs;
     std::vector<std::uint8_t> m_presentBuffer;
+    // When the next refresh of the display is due (Present waits for it).
+    std::chrono::steady_clock::time_point m_nextRefresh{};
 };
 
 }  // namespace d3d9

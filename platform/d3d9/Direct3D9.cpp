@@ -17,7 +17,7 @@ namespace {
 // The desktop the device pretends to run on. Off-screen rendering has no real one.
 constexpr UINT kDesktopWidth = 1024;
 constexpr UINT kDesktopHeight = 768;
-constexpr UINT kDesktopRefresh = 60;
+constexpr UINT kDesktopRefresh = kDisplayRefreshHz;
 
 bool DeviceTypeAvailable(D3DDEVTYPE devType)
 {

@@ -603,14 +603,14 @@ POINT Win32LastCursor()
     return POINT{g_cursorX.load(), g_cursorY.load()};
 }
 
-void Win32BeginCaptionDrag(Win32Window* window)
+void Win32BeginCaptionDrag(Win32Window* window, POINT press)
 {
     Win32Window* top = Win32TopLevel(window);
     // Where SDL's hit test works the system already moves the window.
     if (!top || (top->sdl && SDL_GetWindowData(top->sdl, kHitTestKey)))
         return;
     g_drag.window = top->handle;
-    g_drag.startCursor = Win32LastCursor();
+    g_drag.startCursor = press;
     g_drag.startPosition = POINT{top->rect.left, top->rect.top};
 }
 

@@ -420,7 +420,7 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCLBUTTONDOWN:
         if (static_cast<LRESULT>(wParam) == HTCAPTION)
-            Win32BeginCaptionDrag(window);
+            Win32BeginCaptionDrag(window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         else if (static_cast<LRESULT>(wParam) == HTCLOSE)
             PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, lParam);
         return 0;

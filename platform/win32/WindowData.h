@@ -99,8 +99,10 @@ void Win32PumpDisplayEvents();
 bool Win32CursorPos(POINT* point);
 // The cursor as the last input event left it (cheap, any thread).
 POINT Win32LastCursor();
-// Starts the stand-in's own caption drag where SDL's hit test is not available.
-void Win32BeginCaptionDrag(Win32Window* window);
+// Starts the stand-in's own caption drag where SDL's hit test is not available. The drag
+// is measured from the press (screen coordinates), not from wherever the cursor has got
+// to by the time the press is dispatched.
+void Win32BeginCaptionDrag(Win32Window* window, POINT press);
 
 // Message queue, implemented in MessageQueue.cpp.
 // Posts to the owner thread's queue; mouse moves replace a queued move to the same window.

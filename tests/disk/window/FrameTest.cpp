@@ -29,6 +29,11 @@ protected:
     {
         if (window && window->IsAlive())
             window->DestroyWindow();
+        // No loop ran here: the quit message of the window's end must not reach the
+        // next test's loop.
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
         m_app.reset();
     }
 

@@ -195,13 +195,17 @@ TEST_F(ProgramTest, OnePixelPastAButtonDragsTheWindow)
         OnUi([&] { GetWindowRect(hwnd(), &before); });
         Move(x, y);
         Button(x, y, true);
-        Move(x + 10, y + 7);
-        Button(x + 10, y + 7, false);
+        // The drag starts when the press is dispatched; moves translated before that are
+        // plain moves, so the move goes again until the window follows.
         EXPECT_TRUE(Eventually([&](CMainWindow& w) {
             RECT now;
             GetWindowRect(w.GetHandle(), &now);
-            return now.left == before.left + 10 && now.top == before.top + 7;
+            if (now.left == before.left + 10 && now.top == before.top + 7)
+                return true;
+            Win32PushMouseMove(w.GetHandle(), x + 10 - (now.left - before.left), y + 7 - (now.top - before.top));
+            return false;
         })) << "dragged";
+        Button(x + 10, y + 7, false);
         EXPECT_EQ(Read<int>([](CMainWindow& w) { return w.GetSong(); }), 0) << "no command ran";
     });
 }
