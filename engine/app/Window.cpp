@@ -20,8 +20,9 @@ struct WrapperRegistry {
 
 WrapperRegistry& Registry()
 {
-    static WrapperRegistry registry;
-    return registry;
+    // Never destroyed: wrappers may be destroyed during static destruction, in any order.
+    static WrapperRegistry* registry = new WrapperRegistry;
+    return *registry;
 }
 
 bool IsLive(const CWindow* window)
