@@ -390,6 +390,14 @@ void Translate(const SDL_Event& e)
         break;
     }
     case SDL_WINDOWEVENT: WindowEvent(e.window); break;
+    case SDL_QUIT:
+        // SDL turns SIGINT and SIGTERM into this: every top-level window of the thread is
+        // asked to close, as the session does at log-off, so the program ends its own way.
+        for (Win32Window* w : Win32ThreadWindows(GetCurrentThreadId())) {
+            if (w == Win32TopLevel(w))
+                PostMessageA(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        break;
     default: break;
     }
 }

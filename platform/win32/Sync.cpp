@@ -12,8 +12,18 @@
 namespace {
 
 std::mutex g_kernelLock;
-std::condition_variable g_kernelWake;
-std::unordered_map<HANDLE, Win32KernelObject*> g_objects;
+// Kernel objects may be made during static construction (an application object's
+// events), before this file's own statics would be: the containers are made on first use.
+std::condition_variable& KernelWake()
+{
+    static std::condition_variable wake;
+    return wake;
+}
+std::unordered_map<HANDLE, Win32KernelObject*>& Objects()
+{
+    static std::unordered_map<HANDLE, Win32KernelObject*> objects;
+    return objects;
+}
 std::uintptr_t g_nextHandle = 0x100;
 
 class Event final : public Win32KernelObject {
@@ -31,7 +41,11 @@ public:
 
 // The wake descriptors of threads that wait with poll(); a leaf lock guards the list.
 std::mutex g_wakeFdLock;
-std::vector<int> g_wakeFds;
+std::vector<int>& WakeFds()
+{
+    static std::vector<int> fds;
+    return fds;
+}
 
 struct ThreadWakeFd {
     int fd = -1;
@@ -40,7 +54,7 @@ struct ThreadWakeFd {
         fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (fd >= 0) {
             std::lock_guard<std::mutex> lock(g_wakeFdLock);
-            g_wakeFds.push_back(fd);
+            WakeFds().push_back(fd);
         }
     }
     ~ThreadWakeFd()
@@ -49,7 +63,7 @@ struct ThreadWakeFd {
             return;
         {
             std::lock_guard<std::mutex> lock(g_wakeFdLock);
-            std::erase(g_wakeFds, fd);
+            std::erase(WakeFds(), fd);
         }
         ::close(fd);
     }
@@ -75,9 +89,9 @@ std::mutex& Win32KernelLock()
 
 void Win32WakeWaiters()
 {
-    g_kernelWake.notify_all();
+    KernelWake().notify_all();
     std::lock_guard<std::mutex> lock(g_wakeFdLock);
-    for (int fd : g_wakeFds) {
+    for (int fd : WakeFds()) {
         std::uint64_t one = 1;
         // A full counter is still readable, so a failed write loses nothing.
         [[maybe_unused]] ssize_t written = ::write(fd, &one, sizeof one);
@@ -103,26 +117,26 @@ HANDLE Win32RegisterObject(Win32KernelObject* object)
     std::lock_guard<std::mutex> lock(g_kernelLock);
     g_nextHandle += 4;
     HANDLE handle = reinterpret_cast<HANDLE>(g_nextHandle);
-    g_objects[handle] = object;
+    Objects()[handle] = object;
     return handle;
 }
 
 Win32KernelObject* Win32LookupObject(HANDLE handle)
 {
-    auto it = g_objects.find(handle);
-    return it == g_objects.end() ? nullptr : it->second;
+    auto it = Objects().find(handle);
+    return it == Objects().end() ? nullptr : it->second;
 }
 
 bool Win32WaitFor(std::unique_lock<std::mutex>& lock, DWORD milliseconds, bool (*ready)(void*), void* context)
 {
     if (milliseconds == INFINITE) {
         while (!ready(context))
-            g_kernelWake.wait(lock);
+            KernelWake().wait(lock);
         return true;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!ready(context)) {
-        if (g_kernelWake.wait_until(lock, deadline) == std::cv_status::timeout)
+        if (KernelWake().wait_until(lock, deadline) == std::cv_status::timeout)
             return ready(context);
     }
     return true;
@@ -161,11 +175,11 @@ BOOL CloseHandle(HANDLE handle)
     Win32KernelObject* object = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_kernelLock);
-        auto it = g_objects.find(handle);
-        if (it == g_objects.end())
+        auto it = Objects().find(handle);
+        if (it == Objects().end())
             return FALSE;
         object = it->second;
-        g_objects.erase(it);
+        Objects().erase(it);
     }
     delete object;
     Win32WakeWaiters();
