@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # disk.sh: installs what is missing, builds, and runs the disk or its tests.
-#   ./disk.sh run    build (release), assemble the content, start the disk
+#   ./disk.sh run    build (release), assemble the content (songs, MO3 copies, note
+#                    data), start the disk
 #   ./disk.sh test   build with AddressSanitizer and UndefinedBehaviorSanitizer, run every
 #                    test; then the threaded parts again under ThreadSanitizer
 set -euo pipefail
@@ -36,10 +37,10 @@ case "${1:-}" in
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DDISK_TESTS=OFF -DDISK_BENCH=OFF
     cmake --build build -j "$(jobs)"
     cd build/run
-    if [ -x ./musicdisk ]; then
-      exec ./musicdisk
-    fi
-    exec ../disktool disk prepare .
+    # Note data for every song ahead of time (the disk would make any missing file at
+    # its first song change), with a short report; then the disk itself.
+    ../disktool disk prepare .
+    exec ./musicdisk
     ;;
   test)
     install_missing

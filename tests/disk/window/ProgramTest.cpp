@@ -11,9 +11,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <future>
 #include <thread>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -265,6 +269,27 @@ TEST_F(ProgramTest, TheEndOfASongPlaysTheNext)
         std::thread([&] { CModulePlayer::SyncEndProc(1, 2, 3, &window()); }).join();
         EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetSong() == 1 && !w.IsPaused(); }));
     });
+}
+
+} // namespace
+
+namespace {
+
+// The program itself, with no display to open its window on.
+TEST(Program, WithoutADisplaySaysSoAndFails)
+{
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \"") + DISK_RUN_DIR +
+                                "/musicdisk\" 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(output.find("no display"), std::string::npos) << output;
 }
 
 } // namespace
