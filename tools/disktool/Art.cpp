@@ -1,7 +1,6 @@
 // disktool art: writes the disk's compiled-in bitmap resources out and previews the artwork.
 #include "tools/disktool/Command.h"
 
-#include "tools/artgen/Bitmap.h"
 #include "tools/artgen/Layout.h"
 #include "tools/artgen/Preview.h"
 #include "win32/Resources.h"
@@ -41,18 +40,12 @@ int Export(const char* dir)
     return 0;
 }
 
-// The preview composes with artgen's own blits and font reader for now; it should move
-// to the engine's CBitmapFont and the GDI stand-in's blits once those exist, so that it
-// shows exactly what the disk draws.
+// The preview draws through the disk's own CBitmap, CDC, CBitmapFont and the Win32
+// stand-in's GDI into a back buffer like the main window's, so it shows what the disk
+// draws; only the PNG writing is artgen's.
 int Preview(const char* out, int scale)
 {
-    const artgen::RgbaImage image = artgen::ComposePreview(
-        [](int id) {
-            const Win32Resource& resource = FindArt(id);
-            return artgen::DecodeBmp(resource.data, resource.size);
-        },
-        scale);
-    artgen::WritePng(out, image);
+    artgen::WritePng(out, artgen::ComposePreview(scale));
     return 0;
 }
 

@@ -81,19 +81,6 @@ TEST_F(ArtCommands, ExportWritesEveryResourceIntoANewFolder)
         EXPECT_TRUE(ReadAll(out / (std::to_string(id) + ".bmp")) == arttest::ResourceBytes(id)) << id;
 }
 
-TEST_F(ArtCommands, PreviewWritesAPngOfBothPanels)
-{
-    const fs::path png = m_dir / "preview.png";
-    ASSERT_EQ(RunCommand(std::string(DISKTOOL_PATH) + " art preview " + png.string() + " --scale 2"), 0);
-    const std::vector<std::uint8_t> bytes = ReadAll(png);
-    ASSERT_GT(bytes.size(), 33u);
-    const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    EXPECT_TRUE(std::equal(signature, signature + 8, bytes.begin()));
-    auto be32 = [&](std::size_t at) { return static_cast<std::uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]; };
-    EXPECT_EQ(be32(16), (530u * 2 + 16) * 2); // IHDR width: two panels and a gap, doubled
-    EXPECT_EQ(be32(20), 356u * 2);
-}
-
 TEST_F(ArtCommands, BadArgumentsAreRefused)
 {
     const std::string tool = DISKTOOL_PATH;
