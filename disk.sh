@@ -34,7 +34,8 @@ jobs() { nproc 2>/dev/null || echo 2; }
 case "${1:-}" in
   run)
     install_missing
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DDISK_TESTS=OFF -DDISK_BENCH=OFF
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DDISK_TESTS=OFF -DDISK_BENCH=OFF \
+      -DDISK_SANITIZE=OFF -DDISK_TSAN=OFF -DDISK_FUZZ=OFF
     cmake --build build -j "$(jobs)"
     cd build/run
     # Note data for every song ahead of time (the disk would make any missing file at
@@ -44,12 +45,12 @@ case "${1:-}" in
     ;;
   test)
     install_missing
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISK_SANITIZE=ON
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISK_SANITIZE=ON -DDISK_TSAN=OFF -DDISK_FUZZ=OFF
     cmake --build build-asan -j "$(jobs)"
     ctest --test-dir build-asan --output-on-failure -j "$(jobs)" --timeout 600
     # The threaded parts (message queue, events, the sound library's mixing and sync
     # threads) once more under ThreadSanitizer.
-    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISK_TSAN=ON -DDISK_BENCH=OFF
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISK_TSAN=ON -DDISK_SANITIZE=OFF -DDISK_FUZZ=OFF -DDISK_BENCH=OFF
     cmake --build build-tsan -j "$(jobs)" --target test_engine_app test_engine_error test_platform_bass
     for t in engine/app/test_engine_app engine/error/test_engine_error platform/bass/test_platform_bass; do
       echo "ThreadSanitizer: $t"

@@ -27,52 +27,29 @@ void CMainWindow::CreateMain()
     CWindow desktop(GetDesktopWindow(), false);
     desktop.RefreshRects();
 
-    m_skin.Load(skin::IDB_SKIN);
-    m_windowMask.Load(skin::IDB_WINDOWMASK);
-    m_viewMask.Load(skin::IDB_VIEWMASK);
-    m_meter.Load(skin::IDB_METER);
-    m_eyesClosed.Load(skin::IDB_EYES_CLOSED);
-    m_bubble.Load(skin::IDB_BUBBLE);
-    m_knob.Load(skin::IDB_KNOB);
-
-    m_rcMeter = CRect::BySize(skin::METER_LEFT, skin::METER_TOP, m_meter.Width(), m_meter.Height());
-    m_rcEyes = CRect::BySize(skin::EYES_LEFT, skin::EYES_TOP, m_eyesClosed.Width(), m_eyesClosed.Height());
+    m_art.LoadPieces();
+    const CBitmap& skinBitmap = m_art.Skin();
 
     const CRect& desk = desktop.WindowRect();
-    const int left = desk.Width() / 2 - m_skin.Width() / 2;
-    const int top = desk.Height() / 2 - m_skin.Height() / 2;
+    const int left = desk.Width() / 2 - skinBitmap.Width() / 2;
+    const int top = desk.Height() / 2 - skinBitmap.Height() / 2;
     if (!Create(WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_TOPMOST, "MusicDisk", "thornwick - velmor", left, top,
-                m_skin.Width(), m_skin.Height(), nullptr, nullptr, nullptr, nullptr, LoadCursorA(nullptr, IDC_ARROW),
-                nullptr, CS_OWNDC))
+                skinBitmap.Width(), skinBitmap.Height(), nullptr, nullptr, nullptr, nullptr,
+                LoadCursorA(nullptr, IDC_ARROW), nullptr, CS_OWNDC))
         qex::RaiseError("The main window could not be created.");
 
-    m_backBuffer.Attach(GetDC());
-    if (!m_backBuffer.BeginBuffer(ClientRect(), false, true))
+    if (!m_art.BeginBackBuffer(GetDC(), ClientRect()))
         qex::RaiseError("The main window's back buffer could not be created.");
-    m_backBuffer.SetBkMode(TRANSPARENT);
-    m_backBuffer.SetTextColor(0xFFFFFF);
 
-    m_hoverStrip.Load(skin::IDB_BUTTONS_HOVER);
-    m_pressedStrip.Load(skin::IDB_BUTTONS_PRESSED);
-    m_rcStrip = CRect::BySize(skin::STRIP_LEFT, skin::STRIP_TOP, m_hoverStrip.Width(), m_hoverStrip.Height());
-
-    m_skin.Draw(m_backBuffer, 0, 0, m_skin.Width(), m_skin.Height(), 0, 0);
-
-    m_font.LoadStrip(skin::IDB_FONT);
-    m_font.SetCharset(skin::FONT_CHARSET);
-    m_font.SetLowerCase(true);
-
-    const CRect& title = skin::kTitleText;
-    m_font.DrawString(m_backBuffer, title.left + title.Width() / 2, title.top + title.Height() / 2 + 1,
-                      GetText().c_str(), 0xFFFFFF, 5);
-    const CRect& version = skin::kVersionText;
-    m_font.DrawString(m_backBuffer, version.left + version.Width() / 2, version.top + version.Height() / 2, "v1.3",
-                      0x1B4934, 5);
+    m_art.LoadButtonStrips();
+    m_art.PaintSkin();
+    m_art.LoadFont();
+    m_art.LetterTitleAndVersion(GetText().c_str());
 
     // The 3D view: its window, shaped by the view mask, and its device.
     m_spView = qex::CRefPtr<CD3DView>::Adopt(new CD3DView);
-    m_spView->CreateView(this, skin::VIEW_LEFT, skin::VIEW_TOP, skin::VIEW_WIDTH, skin::VIEW_HEIGHT, m_viewMask);
-    SetRegionFromMask(m_windowMask);
+    m_spView->CreateView(this, skin::VIEW_LEFT, skin::VIEW_TOP, skin::VIEW_WIDTH, skin::VIEW_HEIGHT, m_art.ViewMask());
+    SetRegionFromMask(m_art.WindowMask());
     m_spView->CreateDevice();
     m_spDevice = m_spView->GetDevice();
 
@@ -89,7 +66,7 @@ void CMainWindow::CreateMain()
     g_textureCache.SetDirect3D(m_spView.Get());
 
     SetVolume(0.75f);
-    DrawKnob();
+    m_art.DrawKnob(m_fVolume);
 
     ShowWindow(SW_SHOWNORMAL);
     OnPaint(0);
@@ -97,7 +74,7 @@ void CMainWindow::CreateMain()
     InitAudio(m_hWnd);
 
     m_iHotButton = -1;
-    m_iScrollerWidth = m_font.TextWidth(g_pszScroller);
+    m_iScrollerWidth = m_art.Font().TextWidth(g_pszScroller);
     m_iScrollerLength = static_cast<int>(std::strlen(g_pszScroller));
     m_iScrollPosition = 0;
     m_fWavePhase = 0.0f;
@@ -115,7 +92,7 @@ LRESULT CMainWindow::OnPaint(WPARAM)
     BeginPaint(m_hWnd, &paint);
     EndPaint(m_hWnd, &paint);
     if (!m_bDestroyed)
-        m_backBuffer.Present(nullptr, nullptr, false);
+        m_art.BackBuffer().Present(nullptr, nullptr, false);
     return 1;
 }
 
@@ -133,8 +110,8 @@ LRESULT CMainWindow::OnDestroy()
         g_pApp->SetFramePump(nullptr);
     m_bDestroyed = true;
     // The back buffer: its DIB section and memory context, then the window's context.
-    m_backBuffer.ReleaseDC(m_hWnd);
-    m_backBuffer.Cleanup();
+    m_art.BackBuffer().ReleaseDC(m_hWnd);
+    m_art.BackBuffer().Cleanup();
     PostQuitMessage(0);
     return 1;
 }

@@ -6,12 +6,10 @@
 // own device, set into the artwork. The window is the frame pump of the application.
 #pragma once
 
-#include "disk/BitmapFont.h"
+#include "disk/Artwork.h"
 #include "disk/D3DView.h"
 #include "disk/ModulePlayer.h"
 #include "engine/app/AppMessage.h"
-#include "engine/app/Bitmap.h"
-#include "engine/app/DC.h"
 #include "engine/app/RefCount.h"
 #include "engine/app/Window.h"
 #include "engine/error/CriticalSection.h"
@@ -42,7 +40,7 @@ public:
 
     // What the frame and the tests read.
     CD3DView* GetView() const { return m_spView.Get(); }
-    CDC& GetBackBuffer() { return m_backBuffer; }
+    CDC& GetBackBuffer() { return m_art.BackBuffer(); }
     bool IsShowingRemaining() const { return m_bShowRemaining; }
     int GetHotButton() const { return m_iHotButton; }
     int GetBubbleWidth() const { return m_iBubbleWidth; }
@@ -51,7 +49,7 @@ public:
     // No width animation under way.
     bool IsBubbleIdle() const { return m_dwBubbleStart == 0; }
     int GetTitleOffset() const { return m_iTitleOffset; }
-    const CBitmapFont& GetFont() const { return m_font; }
+    const CBitmapFont& GetFont() const { return m_art.Font(); }
     float GetSpinAngle() const { return m_fSpinAngle; }
     unsigned GetFrameCount() const { return m_nFrame; }
     int GetSong() const { return m_iSong; }
@@ -59,9 +57,7 @@ public:
     bool IsPaused() const { return m_bPaused; }
     bool IsStopped() const { return m_bStopped; }
     HMUSIC GetMusic() const { return m_hMusic; }
-    const CBitmap& GetSkin() const { return m_skin; }
-    const CBitmap& GetMeterBitmap() const { return m_meter; }
-    const CRect& GetMeterRect() const { return m_rcMeter; }
+    const CArtwork& GetArtwork() const { return m_art; }
 
     // The level meter at a level (0..128 per channel), drawn and presented. The frame
     // draws it with what is being heard.
@@ -76,37 +72,18 @@ protected:
 
     // Input and the artwork's controls.
     void RunCommand(int iButton);
-    void DrawButton(int iButton, const CBitmap& strip);
-    void RestoreButtons();
-    void DrawKnob();
-    // Copies a rectangle of the skin into the back buffer.
-    void Restore(const CRect& rect);
     // Copies a rectangle of the back buffer to the window.
     void PresentRect(const CRect& rect);
 
     // The frame's steps.
     void PaintBubble();
-    void DrawBubbleBody(int x0, bool bTail);
     void PaintScroller();
     void PaintTime();
     void BlinkEyes();
     void PaintMeterAndSpin();
 
-    // Artwork.
-    CDC m_backBuffer;
-    CBitmap m_skin;
-    CBitmap m_windowMask;
-    CBitmap m_viewMask;
-    CBitmap m_hoverStrip;
-    CBitmap m_pressedStrip;
-    CBitmap m_meter;
-    CBitmap m_eyesClosed;
-    CBitmap m_bubble;
-    CBitmap m_knob;
-    CBitmapFont m_font;
-    CRect m_rcMeter;
-    CRect m_rcEyes;
-    CRect m_rcStrip;
+    // The artwork and the back buffer it is drawn into.
+    CArtwork m_art;
 
     int m_iHotButton = -1;
     bool m_bShowRemaining = false;

@@ -17,34 +17,9 @@ int ButtonAt(const CPoint& point)
 
 } // namespace
 
-void CMainWindow::Restore(const CRect& rect)
-{
-    m_skin.Draw(m_backBuffer, rect.left, rect.top, rect.Width(), rect.Height(), rect.left, rect.top);
-}
-
 void CMainWindow::PresentRect(const CRect& rect)
 {
-    m_backBuffer.Present(nullptr, &rect, false);
-}
-
-void CMainWindow::DrawButton(int iButton, const CBitmap& strip)
-{
-    const CRect& button = skin::kButtons[iButton];
-    strip.Draw(m_backBuffer, button.left, button.top, button.Width(), button.Height(), button.left - skin::STRIP_LEFT,
-               button.top - skin::STRIP_TOP);
-}
-
-void CMainWindow::RestoreButtons()
-{
-    Restore(m_rcStrip);
-}
-
-void CMainWindow::DrawKnob()
-{
-    Restore(skin::kVolumeSlider);
-    const int x = skin::kVolumeSlider.left + static_cast<int>(skin::KNOB_TRAVEL * m_fVolume);
-    TransparentBlt(m_backBuffer, x, skin::kVolumeSlider.top, m_knob.Width(), m_knob.Height(), m_knob.GetDC(), 0, 0,
-                   m_knob.Width(), m_knob.Height(), skin::KEY_MAGENTA);
+    m_art.BackBuffer().Present(nullptr, &rect, false);
 }
 
 void CMainWindow::RunCommand(int iButton)
@@ -83,8 +58,8 @@ LRESULT CMainWindow::OnNcHitTest(int x, int y)
     if (ButtonAt(point) != -1 || point.IsInside(skin::kVolumeSlider) || point.IsInside(skin::kTimeText))
         return HTCLIENT;
     if (m_iHotButton != -1) {
-        RestoreButtons();
-        PresentRect(m_rcStrip);
+        m_art.RestoreButtons();
+        PresentRect(m_art.StripRect());
         m_iHotButton = -1;
     }
     // Anywhere else on the artwork drags the window.
@@ -98,10 +73,10 @@ LRESULT CMainWindow::OnMouseMove(int x, int y, UINT nKeys)
     const int iButton = ButtonAt(point);
     if (iButton != -1) {
         if (m_iHotButton != -1)
-            RestoreButtons();
+            m_art.RestoreButtons();
         m_iHotButton = iButton;
-        DrawButton(iButton, bLeftHeld ? m_pressedStrip : m_hoverStrip);
-        PresentRect(m_rcStrip);
+        m_art.DrawButton(iButton, bLeftHeld);
+        PresentRect(m_art.StripRect());
     }
     // The slider follows moves only: a plain click on it changes nothing.
     if (bLeftHeld && point.IsInside(skin::kVolumeSlider)) {
@@ -111,13 +86,13 @@ LRESULT CMainWindow::OnMouseMove(int x, int y, UINT nKeys)
         if (v <= 0.0f)
             v = 0.0f;
         SetVolume(v);
-        DrawKnob();
+        m_art.DrawKnob(m_fVolume);
         PresentRect(skin::kVolumeSlider);
     }
     if (iButton == -1 && m_iHotButton != -1) {
-        RestoreButtons();
+        m_art.RestoreButtons();
         m_iHotButton = -1;
-        PresentRect(m_rcStrip);
+        PresentRect(m_art.StripRect());
     }
     return 1;
 }
@@ -130,12 +105,12 @@ LRESULT CMainWindow::OnMouseButton(int nKind, int x, int y, UINT)
             const int iButton = m_iHotButton;
             RunCommand(iButton);
             if (!m_bDestroyed) {
-                DrawButton(iButton, m_hoverStrip);
-                PresentRect(m_rcStrip);
+                m_art.DrawButton(iButton, false);
+                PresentRect(m_art.StripRect());
             }
         } else if (nKind == MB_LEFTDOWN) {
-            DrawButton(m_iHotButton, m_pressedStrip);
-            PresentRect(m_rcStrip);
+            m_art.DrawButton(m_iHotButton, true);
+            PresentRect(m_art.StripRect());
         }
     }
     if (nKind == MB_LEFTDOWN && point.IsInside(skin::kTimeText))

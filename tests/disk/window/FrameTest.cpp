@@ -55,7 +55,7 @@ protected:
         return false;
     }
     COLORREF BackPixel(int x, int y) { return GetPixel(window->GetBackBuffer(), x, y); }
-    COLORREF SkinPixel(int x, int y) { return GetPixel(window->GetSkin().GetDC(), x, y); }
+    COLORREF SkinPixel(int x, int y) { return GetPixel(window->GetArtwork().Skin().GetDC(), x, y); }
 
     // A text of two letters repeated, exactly the wanted pixels wide.
     std::string TextOfWidth(int wanted)
@@ -136,9 +136,9 @@ TEST_F(FrameTest, TitleOfTheSameWidthIsDrawnAtOnce)
 TEST_F(FrameTest, MeterShowsEachChannelsLevel)
 {
     window->DrawMeter(64, 0);
-    const CRect& m = window->GetMeterRect();
+    const CRect& m = window->GetArtwork().MeterRect();
     const int half = m.Width() / 2;
-    HDC meter = window->GetMeterBitmap().GetDC();
+    HDC meter = window->GetArtwork().Meter().GetDC();
     const int filledFrom = m.Height() - m.Height() * 64 / 128;
     for (int y = 0; y < m.Height(); ++y) {
         const int xl = half / 2;
