@@ -341,6 +341,13 @@ TEST_F(PlayerTest, LoadFailuresRaiseTheirMessagesAndKeepTheStateSoFar)
     // Playing then finds no music to amplify.
     EXPECT_EQ(RaisedBy([&] { player.Play(); }), "BASS_MusicSetAmplify(m_hMusic, g_playlist[m_iSong].dwAmp) failed.");
 
+    // An MO3 copy that is no MO3 fails the same way.
+    const std::string notMo3 = "MO3\x05 and then nothing a decoder could use";
+    Damage("song7.mo3", &notMo3);
+    EXPECT_EQ(RaisedBy([&] { player.LoadSong(8); }),
+              "m_hMusic=BASS_MusicLoad(FALSE, fn, 0, 0, BASS_MUSIC_CALCLEN, 0) failed.");
+    EXPECT_EQ(player.m_hMusic, 0u);
+
     // A module that is no module, with no note data: nothing to export.
     const std::string junk = "this is not a module";
     Damage("heroes09.xm", &junk);
