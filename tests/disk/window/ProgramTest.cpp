@@ -252,8 +252,15 @@ TEST_F(ProgramTest, MinimisedItStopsRenderingAndTheMusicPlaysOn)
         const CRect& minimise = skin::kButtons[skin::BUTTON_MINIMISE];
         Click(minimise.left + 3, minimise.top + 3);
         EXPECT_TRUE(Eventually([](CMainWindow& w) { return IsIconic(w.GetHandle()) != FALSE; }));
-        std::this_thread::sleep_for(200ms); // the pause takes effect through the queue
-        const unsigned frames = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
+        // The pause takes effect through the queue: wait until the frames have stopped.
+        unsigned frames = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(100ms);
+            const unsigned now = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
+            if (now == frames)
+                break;
+            frames = now;
+        }
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); }), frames) << "frames while minimised";
         EXPECT_FALSE(Read<bool>([](CMainWindow& w) { return w.IsPaused(); })) << "the music goes on";
