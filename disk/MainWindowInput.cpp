@@ -53,7 +53,8 @@ void CMainWindow::RunCommand(int iButton)
 
 LRESULT CMainWindow::OnNcHitTest(int x, int y)
 {
-    CPoint point(x, y);
+    // Screen coordinates arrive as words; left of or above the screen they are negative.
+    CPoint point(static_cast<short>(x), static_cast<short>(y));
     ScreenToClient(&point);
     if (ButtonAt(point) != -1 || point.IsInside(skin::kVolumeSlider) || point.IsInside(skin::kTimeText))
         return HTCLIENT;

@@ -214,6 +214,22 @@ TEST_F(ProgramTest, OnePixelPastAButtonDragsTheWindow)
     });
 }
 
+TEST_F(ProgramTest, HitTestsHoldWithTheWindowPartlyOffTheScreen)
+{
+    RunWith([&] {
+        OnUi([&] {
+            SetWindowPos(hwnd(), nullptr, -400, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            const CRect& prev = skin::kButtons[skin::BUTTON_PREV];
+            // Screen coordinates left of the screen travel as negative 16-bit words.
+            const auto at = [](int x, int y) {
+                return static_cast<LPARAM>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+            };
+            EXPECT_EQ(SendMessageA(hwnd(), WM_NCHITTEST, 0, at(-400 + prev.left + 2, 40 + prev.top + 2)), HTCLIENT);
+            EXPECT_EQ(SendMessageA(hwnd(), WM_NCHITTEST, 0, at(-400 + 300, 40 + 200)), HTCAPTION);
+        });
+    });
+}
+
 TEST_F(ProgramTest, SliderFollowsADragAndIgnoresAPlainClick)
 {
     RunWith([&] {
