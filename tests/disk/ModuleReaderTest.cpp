@@ -1,10 +1,12 @@
 // XM and IT pattern readers: packed cells, grid growth, channel memory, damaged files.
-#include "ModuleBuilders.h"
+#include "support/ModuleBuilder.h"
 
 #include "disk/ITModule.h"
 #include "disk/XMModule.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -45,7 +47,7 @@ TEST(CXMModule, DecodesPackedCells)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes file = testmodules::BuildXM(c.channels, {0}, {{c.rows, c.packed}});
+        Bytes file = testmodules::PatternXm(c.channels, {0}, {{c.rows, c.packed}});
         CXMModule module;
         ASSERT_TRUE(module.LoadFromMemory(file.data(), file.size()));
         const CXMPattern* pattern = module.GetPattern(0);
@@ -66,7 +68,7 @@ TEST(CXMModule, FourChannelsFullPattern)
     Bytes extra(4 * 64 + 4, 0x80);
     extra.back() = 0x80;
     for (const auto& [packed, height] : {std::pair{exact, 64}, std::pair{extra, 65}}) {
-        Bytes file = testmodules::BuildXM(4, {0}, {{64, packed}});
+        Bytes file = testmodules::PatternXm(4, {0}, {{64, packed}});
         CXMModule module;
         ASSERT_TRUE(module.LoadFromMemory(file.data(), file.size()));
         EXPECT_EQ(module.GetPattern(0)->cells.GetWidth(), 4);
@@ -76,7 +78,7 @@ TEST(CXMModule, FourChannelsFullPattern)
 
 TEST(CXMModule, HeaderSizesAndDamage)
 {
-    Bytes base = testmodules::BuildXM(2, {0, 1}, {{2, {0x81, 10}}, {2, {0x81, 20, 0x81, 21}}});
+    Bytes base = testmodules::PatternXm(2, {0, 1}, {{2, {0x81, 10}}, {2, {0x81, 20, 0x81, 21}}});
     auto load = [](const Bytes& file, CXMModule& module) { return module.LoadFromMemory(file.data(), file.size()); };
 
     {
@@ -117,14 +119,14 @@ TEST(CXMModule, HeaderSizesAndDamage)
     }
     {
         // No channels: nothing to decode, nothing to crash on.
-        Bytes file = testmodules::BuildXM(0, {0}, {{4, {0x81, 1, 0x81, 2}}});
+        Bytes file = testmodules::PatternXm(0, {0}, {{4, {0x81, 1, 0x81, 2}}});
         CXMModule module;
         ASSERT_TRUE(load(file, module));
         EXPECT_EQ(module.GetPattern(0)->cells.GetWidth(), 0);
     }
     {
         // More channels than note data can keep.
-        Bytes file = testmodules::BuildXM(300, {0}, {{1, {}}});
+        Bytes file = testmodules::PatternXm(300, {0}, {{1, {}}});
         CXMModule module;
         EXPECT_FALSE(load(file, module));
     }
@@ -138,7 +140,7 @@ TEST(ModuleReaders, OtherFormatsAreRefused)
     std::memcpy(s3m.data() + 0x2C, "SCRM", 4);
     Bytes mo3 = {'M', 'O', '3', 5, 0, 0, 0, 0};
     Bytes shortXM = {'E', 'x', 't', 'e', 'n', 'd', 'e', 'd'};
-    Bytes nearlyXM = testmodules::BuildXM(2, {0}, {});
+    Bytes nearlyXM = testmodules::PatternXm(2, {0}, {});
     nearlyXM[16] = '_'; // the blank after the colon is part of the id
     for (const Bytes* file : {&mod, &s3m, &mo3, &shortXM, &nearlyXM}) {
         CXMModule xm;
@@ -165,7 +167,7 @@ TEST(CITModule, ChannelMemoryAndMasks)
                     0x82, 0x14, 20, 0,
                     0x81, 0x10, 0,
                     0x81, 0x08, 1, 2, 0x82, 0x80, 0};
-    Bytes file = testmodules::BuildIT({0}, {{8, packed}});
+    Bytes file = testmodules::PatternIt({0}, {{8, packed}});
     CITModule module;
     ASSERT_TRUE(module.LoadFromMemory(file.data(), file.size()));
     const CCellGrid<ITCell>* grid = module.GetPattern(0);
@@ -194,7 +196,7 @@ TEST(CITModule, ChannelMemoryAndMasks)
 TEST(CITModule, WidthGrowsForTheRestOfTheFile)
 {
     Bytes usesChannel5 = {0x86, 0x01, 48, 0};
-    Bytes file = testmodules::BuildIT({0, 1, 2, 3}, {{4, {}}, {4, usesChannel5}, {4, {}}, {0, {}, true}});
+    Bytes file = testmodules::PatternIt({0, 1, 2, 3}, {{4, {}}, {4, usesChannel5}, {4, {}}, {0, {}, true}});
     CITModule module;
     ASSERT_TRUE(module.LoadFromMemory(file.data(), file.size()));
     EXPECT_EQ(module.GetPattern(0)->GetWidth(), 1);
@@ -210,7 +212,7 @@ TEST(CITModule, WidthGrowsForTheRestOfTheFile)
 TEST(CITModule, DamagedFilesKeepWhatTheyHold)
 {
     Bytes packed = {0x81, 0x01, 60, 0, 0x81, 0x03, 61};
-    Bytes file = testmodules::BuildIT({0, 1}, {{4, packed}, {4, {0x81, 0x01, 70, 0}}});
+    Bytes file = testmodules::PatternIt({0, 1}, {{4, packed}, {4, {0x81, 0x01, 70, 0}}});
     {
         // The second pattern's offset points past the end: an empty pattern.
         Bytes bad = file;

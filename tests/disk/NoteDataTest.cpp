@@ -1,5 +1,5 @@
 // Note-data files: the encoder's exact bytes, decoding, the cache round trip, damage.
-#include "ModuleBuilders.h"
+#include "support/ModuleBuilder.h"
 
 #include "disk/ITModule.h"
 #include "disk/NoteData.h"
@@ -67,7 +67,7 @@ Bytes WorkedExampleXM()
                     0x80, 0x80,
                     0x80, 0x87, 49, 1, 40,
                     0x80, 0x80};
-    return testmodules::BuildXM(2, {0}, {{4, packed}});
+    return testmodules::PatternXm(2, {0}, {{4, packed}});
 }
 
 TEST_F(NoteDataTest, WorkedExampleBytesAndDecoding)
@@ -111,7 +111,7 @@ TEST_F(NoteDataTest, EncoderRecords)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes payload = XMPayload(testmodules::BuildXM(c.channels, {0}, {{c.rows, c.packed}}));
+        Bytes payload = XMPayload(testmodules::PatternXm(c.channels, {0}, {{c.rows, c.packed}}));
         ASSERT_GE(payload.size(), 3u);
         EXPECT_EQ(Bytes(payload.begin() + 3, payload.end()), c.patternBlock);
         CNoteData notes;
@@ -122,7 +122,7 @@ TEST_F(NoteDataTest, EncoderRecords)
 TEST_F(NoteDataTest, EmptyPatternDecodesToWidthOne)
 {
     CNoteData notes;
-    ASSERT_TRUE(LoadPayload(notes, XMPayload(testmodules::BuildXM(4, {0}, {{16, {}}}))));
+    ASSERT_TRUE(LoadPayload(notes, XMPayload(testmodules::PatternXm(4, {0}, {{16, {}}}))));
     EXPECT_EQ(notes.GetPattern(0)->GetWidth(), 1);
     EXPECT_EQ(notes.GetPattern(0)->GetHeight(), 16);
     EXPECT_EQ(notes.GetRow(0, 15).size(), 1u);
@@ -132,7 +132,7 @@ TEST_F(NoteDataTest, EmptyPatternDecodesToWidthOne)
 TEST_F(NoteDataTest, ChannelMemoryCarriesAcrossPatterns)
 {
     // Pattern 0 sets instrument 2 on channel 0; pattern 1 repeats note and instrument.
-    Bytes file = testmodules::BuildXM(1, {0, 1}, {{1, {0x83, 30, 2}}, {1, {0x83, 30, 2}}});
+    Bytes file = testmodules::PatternXm(1, {0, 1}, {{1, {0x83, 30, 2}}, {1, {0x83, 30, 2}}});
     Bytes payload = XMPayload(file);
     Bytes expected = {2, 2, 0, 1,
                       1, 0x07, 0, 30, 0x3F, 2, 0x08, 0x10,
@@ -150,7 +150,7 @@ TEST_F(NoteDataTest, ITComparesOnlyPresentFields)
     Bytes packed = {0x81, 0x02, 4, 0,
                     0x81, 0x01, 50, 0,
                     0x81, 0x08, 1, 1, 0};
-    Bytes payload = ITPayload(testmodules::BuildIT({0}, {{3, packed}}));
+    Bytes payload = ITPayload(testmodules::PatternIt({0}, {{3, packed}}));
     Bytes expected = {1, 1, 0,
                       3, 0x04, 0, 4, 0x08, 0x01, 0, 50, 0x08, 0x10};
     EXPECT_EQ(payload, expected);
@@ -166,7 +166,7 @@ TEST_F(NoteDataTest, RowsOfA256RowPatternDecodeInPlace)
     Bytes packed(256, 0x80);
     packed[200] = 0x81;
     packed.insert(packed.begin() + 201, 45);
-    Bytes payload = XMPayload(testmodules::BuildXM(1, {0}, {{256, packed}}));
+    Bytes payload = XMPayload(testmodules::PatternXm(1, {0}, {{256, packed}}));
     CNoteData notes;
     ASSERT_TRUE(LoadPayload(notes, payload));
     EXPECT_EQ(Cell(notes, 0, 200, 0), (std::vector<int>{45, 0, 63}));
@@ -238,7 +238,7 @@ TEST_F(NoteDataTest, LongSongsKeepTheFirst255Orders)
 {
     Bytes orders(256, 0);
     orders[254] = 1;
-    Bytes payload = XMPayload(testmodules::BuildXM(1, orders, {{1, {}}, {1, {0x81, 9}}}));
+    Bytes payload = XMPayload(testmodules::PatternXm(1, orders, {{1, {}}, {1, {0x81, 9}}}));
     ASSERT_GE(payload.size(), 2u);
     EXPECT_EQ(payload[0], 255);
     CNoteData notes;
@@ -276,7 +276,7 @@ TEST_F(NoteDataFileTest, ExportThenLoadAndOverwriteADamagedCache)
     EXPECT_EQ(Cell(notes, 0, 2, 1), (std::vector<int>{49, 1, 40}));
 
     // IT is tried first; a file of neither format writes nothing.
-    Write("x.it", testmodules::BuildIT({0}, {{2, {0x81, 0x01, 60, 0}}}));
+    Write("x.it", testmodules::PatternIt({0}, {{2, {0x81, 0x01, 60, 0}}}));
     EXPECT_TRUE(ExportNoteData(Path("x.it").c_str(), Path("x.it.pd").c_str()));
     ASSERT_TRUE(notes.Load(Path("x.it.pd").c_str()));
     EXPECT_EQ(Cell(notes, 0, 0, 0), (std::vector<int>{60, 0xFF, 0xFF}));

@@ -1,11 +1,17 @@
 // Tests of the BASS stand-in on SDL's dummy audio driver: real time, real mixing thread.
 #include "BassTestSupport.h"
-#include "TinyXm.h"
+#include "support/ModuleBuilder.h"
+#include "support/Songs.h"
 
 #include <atomic>
 #include <chrono>
 
 namespace basstest {
+
+using testmodules::Module;
+using testmodules::PlainSong;
+using testmodules::XmFile;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -24,9 +30,9 @@ bool WaitFor(Done done, std::chrono::milliseconds limit = 5000ms)
     return true;
 }
 
-HMUSIC Load(const XmSong& song)
+HMUSIC Load(const Module& song)
 {
-    const auto bytes = BuildXm(song);
+    const auto bytes = XmFile(song);
     return BASS_MusicLoad(TRUE, bytes.data(), 0, static_cast<DWORD>(bytes.size()), BASS_MUSIC_CALCLEN, 0);
 }
 

@@ -1,5 +1,7 @@
 // Tests of `disktool rows`: the tool prints the stand-in's row syncs and fails clearly.
-#include "TinyXm.h"
+#include "support/ModuleBuilder.h"
+#include "support/Songs.h"
+#include "support/TempFile.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,13 @@
 #include <sys/wait.h>
 
 namespace basstest {
+
+using testmodules::kXmPatternBreak;
+using testmodules::Module;
+using testmodules::PlainSong;
+using testmodules::WriteTempFile;
+using testmodules::XmFile;
+
 namespace {
 
 struct ToolRun {
@@ -41,9 +50,9 @@ ToolRun RunDisktool(const std::string& arguments)
 
 TEST(DisktoolRows, PrintsEveryRowInPlayingOrder)
 {
-    XmSong song = PlainSong(2, 4, 2, 125, true);
+    Module song = PlainSong(2, 4, 2, 125, true);
     song.patterns[0].At(1, 1) = {0, 0, 0, kXmPatternBreak, 0x02};
-    const std::string path = WriteTempFile("rows_break.xm", BuildXm(song));
+    const std::string path = WriteTempFile("rows_break.xm", XmFile(song));
     ToolRun run = RunDisktool(path);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "0 0\n0 1\n1 2\n1 3\n");

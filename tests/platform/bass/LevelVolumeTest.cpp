@@ -1,6 +1,7 @@
 // Tests of the BASS stand-in: levels, amplification, the music volume and mixing flags.
 #include "BassTestSupport.h"
-#include "TinyXm.h"
+#include "support/ModuleBuilder.h"
+#include "support/Songs.h"
 
 #include "bass/OfflineMix.h"
 
@@ -8,6 +9,10 @@
 #include <cstdlib>
 
 namespace basstest {
+
+using testmodules::PlainSong;
+using testmodules::XmFile;
+
 namespace {
 
 constexpr QWORD kHalfSecond = 48000 * 4 / 2;
@@ -22,7 +27,7 @@ protected:
     // Half a second of the square-wave song, mixed with the given settings.
     std::vector<std::int16_t> Mix(DWORD amp, DWORD volume, int flags = BASS_MUSIC_RAMP)
     {
-        HMUSIC music = LoadMemory(BuildXm(PlainSong(1, 16, 6, 125, true)));
+        HMUSIC music = LoadMemory(XmFile(PlainSong(1, 16, 6, 125, true)));
         EXPECT_NE(music, 0u);
         EXPECT_TRUE(BASS_MusicSetAmplify(music, amp));
         EXPECT_NE(BASS_SetConfig(BASS_CONFIG_GVOL_MUSIC, volume), 0xFFFFFFFFu);
@@ -43,8 +48,8 @@ protected:
 
 TEST_F(LevelVolumeTest, LevelIsZeroForSilenceAndRisesWithSound)
 {
-    HMUSIC silent = LoadMemory(BuildXm(PlainSong(1, 16, 6, 125, false)));
-    HMUSIC loud = LoadMemory(BuildXm(PlainSong(1, 16, 6, 125, true)));
+    HMUSIC silent = LoadMemory(XmFile(PlainSong(1, 16, 6, 125, false)));
+    HMUSIC loud = LoadMemory(XmFile(PlainSong(1, 16, 6, 125, true)));
     ASSERT_NE(silent, 0u);
     ASSERT_NE(loud, 0u);
     EXPECT_EQ(BASS_ChannelGetLevel(loud), 0xFFFFFFFFu) << "not started";

@@ -1,6 +1,8 @@
 // Tests of the BASS stand-in: starting, handles, failures and lengths.
 #include "BassTestSupport.h"
-#include "TinyXm.h"
+#include "support/ModuleBuilder.h"
+#include "support/Songs.h"
+#include "support/TempFile.h"
 
 #include "bass/OfflineMix.h"
 
@@ -8,6 +10,12 @@
 #include <iterator>
 
 namespace basstest {
+
+using testmodules::Module;
+using testmodules::PlainSong;
+using testmodules::WriteTempFile;
+using testmodules::XmFile;
+
 namespace {
 
 constexpr QWORD kAll = ~QWORD{0};
@@ -26,7 +34,7 @@ TEST(BassLibrary, ReportsVersionTwoPointZero)
 
 TEST(BassLibrary, RefusesWorkBeforeInitAndAfterFree)
 {
-    const auto song = BuildXm(PlainSong(1, 4, 2, 125, false));
+    const auto song = XmFile(PlainSong(1, 4, 2, 125, false));
     EXPECT_EQ(BASS_MusicLoad(TRUE, song.data(), 0, static_cast<DWORD>(song.size()), 0, 0), 0u);
     EXPECT_FALSE(BASS_Free());
     ASSERT_TRUE(BASS_Init(0, 48000, 0, nullptr, nullptr));
@@ -50,7 +58,7 @@ protected:
             return 0;
         if (which == "unknown")
             return 0x7654321;
-        const auto song = BuildXm(PlainSong(1, 4, 2, 125, false));
+        const auto song = XmFile(PlainSong(1, 4, 2, 125, false));
         HMUSIC music = LoadMemory(song);
         EXPECT_TRUE(BASS_MusicFree(music));
         return music;
@@ -89,7 +97,7 @@ const BadFile kBadFiles[] = {
     {"Text", [] { return std::vector<std::uint8_t>(2000, 'x'); }},
     {"XmHeaderCut",
      [] {
-         auto bytes = BuildXm(PlainSong(2, 8, 2, 125, true));
+         auto bytes = XmFile(PlainSong(2, 8, 2, 125, true));
          bytes.resize(70);
          return bytes;
      }},
@@ -127,7 +135,7 @@ TEST_F(OfflineBass, MissingFileAndBadArgumentsFail)
 {
     EXPECT_EQ(BASS_MusicLoad(FALSE, "/nonexistent/tracks/none.mo3", 0, 0, BASS_MUSIC_CALCLEN, 0), 0u);
     EXPECT_EQ(BASS_MusicLoad(FALSE, nullptr, 0, 0, 0, 0), 0u);
-    const auto song = BuildXm(PlainSong(1, 4, 2, 125, false));
+    const auto song = XmFile(PlainSong(1, 4, 2, 125, false));
     EXPECT_EQ(BASS_MusicLoad(TRUE, song.data(), 0, 0, 0, 0), 0u) << "memory without a length";
     const std::string path = WriteTempFile("short.xm", song);
     EXPECT_EQ(BASS_MusicLoad(FALSE, path.c_str(), static_cast<DWORD>(song.size()) + 1, 0, 0, 0), 0u)
@@ -158,7 +166,7 @@ TEST_F(OfflineBass, TruncatedRealModuleFailsOrPlays)
 TEST_F(OfflineBass, LoadsPartOfAFileByWindowsPath)
 {
     std::vector<std::uint8_t> bytes(100, 0xEE);
-    const auto song = BuildXm(PlainSong(2, 8, 2, 125, false));
+    const auto song = XmFile(PlainSong(2, 8, 2, 125, false));
     bytes.insert(bytes.end(), song.begin(), song.end());
     bytes.insert(bytes.end(), 50, 0xEE);
     std::string path = WriteTempFile("Tracks_Song.XM", bytes);
@@ -172,23 +180,23 @@ TEST_F(OfflineBass, LoadsPartOfAFileByWindowsPath)
 TEST_F(OfflineBass, LengthInBytesOfSixteenBitStereo)
 {
     // 2 patterns of 8 rows at speed 3, 125 BPM: 16 rows of 60 ms, 0.96 s.
-    HMUSIC music = LoadMemory(BuildXm(PlainSong(2, 8, 3, 125, false)));
+    HMUSIC music = LoadMemory(XmFile(PlainSong(2, 8, 3, 125, false)));
     ASSERT_NE(music, 0u);
     EXPECT_EQ(BASS_MusicGetLength(music, TRUE), 46080u * 4);
     EXPECT_FLOAT_EQ(BASS_ChannelBytes2Seconds(music, 46080 * 4), 0.96f);
     EXPECT_FLOAT_EQ(BASS_ChannelBytes2Seconds(music, 192000), 1.0f);
     EXPECT_EQ(BASS_MusicGetLength(music, FALSE), 2u) << "orders";
 
-    HMUSIC uncounted = LoadMemory(BuildXm(PlainSong(2, 8, 3, 125, false)), 0);
+    HMUSIC uncounted = LoadMemory(XmFile(PlainSong(2, 8, 3, 125, false)), 0);
     ASSERT_NE(uncounted, 0u);
     EXPECT_EQ(BASS_MusicGetLength(uncounted, TRUE), kAll) << "no BASS_MUSIC_CALCLEN";
 }
 
 TEST_F(OfflineBass, ZeroLengthSongEndsAtOnce)
 {
-    XmSong empty; // no orders, no patterns
+    Module empty = PlainSong(0, 0, 6, 125, false); // no orders, no patterns
     for (DWORD flags : {DWORD{0}, BASS_MUSIC_LOOP}) {
-        HMUSIC music = LoadMemory(BuildXm(empty));
+        HMUSIC music = LoadMemory(XmFile(empty));
         ASSERT_NE(music, 0u) << BassLastErrorText();
         EXPECT_EQ(BASS_MusicGetLength(music, TRUE), 0u);
         SyncLog rows, ends;
@@ -226,7 +234,7 @@ TEST_F(OfflineBass, ConfigurationRanges)
 
 TEST_F(OfflineBass, SyncsBelongToTheirChannel)
 {
-    const auto song = BuildXm(PlainSong(1, 4, 2, 125, false));
+    const auto song = XmFile(PlainSong(1, 4, 2, 125, false));
     HMUSIC first = LoadMemory(song);
     HMUSIC second = LoadMemory(song);
     ASSERT_NE(first, 0u);

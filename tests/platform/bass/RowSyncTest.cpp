@@ -1,6 +1,7 @@
 // Tests of the BASS stand-in: every row's position sync, once and in playing order.
 #include "BassTestSupport.h"
-#include "TinyXm.h"
+#include "support/ModuleBuilder.h"
+#include "support/Songs.h"
 
 #include "bass/OfflineMix.h"
 
@@ -8,13 +9,22 @@
 #include <ostream>
 
 namespace basstest {
+
+using testmodules::kXmExtended;
+using testmodules::kXmPatternBreak;
+using testmodules::kXmPositionJump;
+using testmodules::kXmSetSpeed;
+using testmodules::Module;
+using testmodules::PlainSong;
+using testmodules::XmFile;
+
 namespace {
 
 constexpr QWORD kAll = ~QWORD{0};
 
 struct RowCase {
     const char* name;
-    std::function<XmSong()> song;
+    std::function<Module()> song;
     std::vector<OrderRow> expected;
     // Looped, the song plays `expected` over and over. Not so after a pattern loop (FT2
     // starts the next pattern at the loop's row) or a tempo change (it carries over).
@@ -37,7 +47,7 @@ std::vector<OrderRow> Join(std::initializer_list<std::vector<OrderRow>> parts)
     return all;
 }
 
-XmSong WithEffect(XmSong song, int pattern, int row, std::uint8_t effect, std::uint8_t param)
+Module WithEffect(Module song, int pattern, int row, std::uint8_t effect, std::uint8_t param)
 {
     song.patterns[pattern].At(row, 1) = {0, 0, 0, effect, param};
     return song;
@@ -51,7 +61,7 @@ const RowCase kRowCases[] = {
      Join({Sequence(0, 0, 1), Sequence(2, 0, 3)})},
     {"PatternLoop",
      [] {
-         XmSong song = WithEffect(PlainSong(1, 4, 2, 125, true), 0, 1, kXmExtended, 0x60);
+         Module song = WithEffect(PlainSong(1, 4, 2, 125, true), 0, 1, kXmExtended, 0x60);
          return WithEffect(song, 0, 2, kXmExtended, 0x62);
      },
      {{0, 0}, {0, 1}, {0, 2}, {0, 1}, {0, 2}, {0, 1}, {0, 2}, {0, 3}},
@@ -61,7 +71,7 @@ const RowCase kRowCases[] = {
      Join({Sequence(0, 0, 2), Sequence(1, 0, 2)})},
     {"RepeatedPattern",
      [] {
-         XmSong song = PlainSong(1, 3, 2, 125, true);
+         Module song = PlainSong(1, 3, 2, 125, true);
          song.orders = {0, 0, 0};
          return song;
      },
@@ -71,7 +81,7 @@ const RowCase kRowCases[] = {
     // Long rows first, then the shortest: the step must shrink at once.
     {"TempoJump",
      [] {
-         XmSong song = WithEffect(PlainSong(1, 40, 31, 32, true), 0, 1, kXmSetSpeed, 0x01);
+         Module song = WithEffect(PlainSong(1, 40, 31, 32, true), 0, 1, kXmSetSpeed, 0x01);
          song.patterns[0].At(1, 0) = {49, 1, 0, kXmSetSpeed, 0xFF};
          return song;
      },
@@ -100,7 +110,7 @@ class LoopedRowSyncTest : public RowSyncTest {};
 
 TEST_P(RowSyncTest, ReportsEveryRowOnceInPlayingOrderThenEndsOnce)
 {
-    HMUSIC music = LoadMemory(BuildXm(GetParam().song()));
+    HMUSIC music = LoadMemory(XmFile(GetParam().song()));
     ASSERT_NE(music, 0u) << BassLastErrorText();
     SyncLog rows, mixEnd, heardEnd;
     ASSERT_NE(BASS_ChannelSetSync(music, BASS_SYNC_POS | BASS_SYNC_MIXTIME, 0xFFFFFFFF, SyncLog::Record, &rows), 0u);
@@ -125,7 +135,7 @@ TEST_P(RowSyncTest, ReportsEveryRowOnceInPlayingOrderThenEndsOnce)
 
 TEST_P(LoopedRowSyncTest, RepeatsTheRowsAndNeverEnds)
 {
-    HMUSIC music = LoadMemory(BuildXm(GetParam().song()));
+    HMUSIC music = LoadMemory(XmFile(GetParam().song()));
     ASSERT_NE(music, 0u);
     SyncLog rows, ends;
     BASS_ChannelSetSync(music, BASS_SYNC_POS | BASS_SYNC_MIXTIME, 0xFFFFFFFF, SyncLog::Record, &rows);
@@ -154,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Songs, LoopedRowSyncTest, ::testing::ValuesIn(WholeRepe
 
 TEST_F(OfflineBass, RestartFromTheBeginningRepeatsRowsAndSound)
 {
-    HMUSIC music = LoadMemory(BuildXm(PlainSong(2, 8, 3, 125, true)));
+    HMUSIC music = LoadMemory(XmFile(PlainSong(2, 8, 3, 125, true)));
     ASSERT_NE(music, 0u);
     SyncLog rows;
     BASS_ChannelSetSync(music, BASS_SYNC_POS | BASS_SYNC_MIXTIME, 0xFFFFFFFF, SyncLog::Record, &rows);
@@ -179,7 +189,7 @@ TEST_F(OfflineBass, RestartFromTheBeginningRepeatsRowsAndSound)
 
 TEST_F(OfflineBass, PositionSyncMatchesItsOrderAndRow)
 {
-    HMUSIC music = LoadMemory(BuildXm(PlainSong(3, 4, 2, 125, false)));
+    HMUSIC music = LoadMemory(XmFile(PlainSong(3, 4, 2, 125, false)));
     ASSERT_NE(music, 0u);
     SyncLog orderOne, rowTwo, exact;
     BASS_ChannelSetSync(music, BASS_SYNC_POS | BASS_SYNC_MIXTIME, MAKELONG(1, 0xFFFF), SyncLog::Record, &orderOne);
@@ -209,7 +219,7 @@ struct SelfRemover {
 TEST_F(OfflineBass, SyncMayRemoveItselfAndThenNeverRuns)
 {
     SelfRemover remover;
-    remover.music = LoadMemory(BuildXm(PlainSong(2, 8, 2, 125, false)));
+    remover.music = LoadMemory(XmFile(PlainSong(2, 8, 2, 125, false)));
     ASSERT_NE(remover.music, 0u);
     remover.sync = BASS_ChannelSetSync(remover.music, BASS_SYNC_POS | BASS_SYNC_MIXTIME, 0xFFFFFFFF,
                                        &SelfRemover::Proc, &remover);

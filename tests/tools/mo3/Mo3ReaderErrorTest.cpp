@@ -1,5 +1,6 @@
 // Truncated, hostile and unsupported modules give clear errors, never a crash.
-#include "ModuleBuilder.h"
+#include "support/ModuleBuilder.h"
+#include "support/Songs.h"
 
 #include "tools/mo3/ModuleError.h"
 #include "tools/mo3/ModuleReader.h"
@@ -26,7 +27,7 @@ std::string ErrorOf(std::vector<std::uint8_t> bytes)
 TEST(Mo3ReaderErrorTest, EveryTruncationFailsCleanly)
 {
     for (const std::vector<std::uint8_t>& whole :
-         {mo3test::BuildXm(mo3test::SampleSong(false)), mo3test::BuildIt(mo3test::SampleSong(true))}) {
+         {testmodules::XmFile(testmodules::SampleSong(false)), testmodules::ItFile(testmodules::SampleSong(true))}) {
         std::size_t failures = 0;
         for (std::size_t length = 0; length < whole.size(); length += 7) {
             std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
@@ -62,7 +63,7 @@ TEST_P(DamagedModuleTest, NamesTheProblem)
 {
     const Damage& damage = GetParam();
     std::vector<std::uint8_t> bytes =
-        damage.it ? mo3test::BuildIt(mo3test::SampleSong(true)) : mo3test::BuildXm(mo3test::SampleSong(false));
+        damage.it ? testmodules::ItFile(testmodules::SampleSong(true)) : testmodules::XmFile(testmodules::SampleSong(false));
     ASSERT_LT(damage.offset, bytes.size());
     bytes[damage.offset] = damage.value;
     EXPECT_NE(ErrorOf(bytes).find(damage.message), std::string::npos) << ErrorOf(bytes);
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedModuleTest, testing::ValuesIn(kDamages)
 
 TEST(Mo3ReaderErrorTest, CompressedItSamplesAreRefusedByName)
 {
-    std::vector<std::uint8_t> bytes = mo3test::BuildIt(mo3test::SampleSong(true));
+    std::vector<std::uint8_t> bytes = testmodules::ItFile(testmodules::SampleSong(true));
     // Find the first sample header and set its "compressed" flag.
     const auto header = std::search(bytes.begin(), bytes.end(), "IMPS", "IMPS" + 4);
     ASSERT_NE(header, bytes.end());

@@ -1,5 +1,6 @@
 // MO3 copies of built and real modules, decoded by libopenmpt against the originals.
-#include "ModuleBuilder.h"
+#include "support/ModuleBuilder.h"
+#include "support/Songs.h"
 #include "RenderModule.h"
 
 #include "tools/mo3/ModuleReader.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-using mo3test::RawModule;
+using testmodules::Module;
 
 void ExpectSameSound(const std::vector<std::uint8_t>& original, double seconds, int filterLength = 0,
                      const mo3::Mo3Options& options = {})
@@ -37,42 +38,48 @@ struct BuiltCase {
     std::vector<std::uint8_t> (*build)();
 };
 
-std::vector<std::uint8_t> XmLinear() { return mo3test::BuildXm(mo3test::SampleSong(false)); }
+std::vector<std::uint8_t> XmLinear() { return testmodules::XmFile(testmodules::SampleSong(false)); }
 std::vector<std::uint8_t> XmAmiga()
 {
-    RawModule m = mo3test::SampleSong(false);
+    Module m = testmodules::SampleSong(false);
     m.linearSlides = false;
-    return mo3test::BuildXm(m);
+    return testmodules::XmFile(m);
 }
 // Another tracker name: libopenmpt mixes these files differently, and the copy must follow.
 std::vector<std::uint8_t> XmMilkyTracker()
 {
-    RawModule m = mo3test::SampleSong(false);
-    m.trackerName = "MilkyTracker 1.02.00";
-    m.volumeEnvelope = false;
-    return mo3test::BuildXm(m);
+    Module m = testmodules::SampleSong(false);
+    m.tracker = "MilkyTracker 1.02.00";
+    for (testmodules::Instrument& instrument : m.instruments)
+        instrument.volume.flags = instrument.panning.flags = 0; // envelopes off
+    return testmodules::XmFile(m);
 }
-std::vector<std::uint8_t> ItInstruments() { return mo3test::BuildIt(mo3test::SampleSong(true), true); }
-std::vector<std::uint8_t> ItSamples() { return mo3test::BuildIt(mo3test::SampleSong(true), false); }
+std::vector<std::uint8_t> ItInstruments() { return testmodules::ItFile(testmodules::SampleSong(true)); }
+std::vector<std::uint8_t> ItSamples()
+{
+    Module m = testmodules::SampleSong(true);
+    m.itInstrumentMode = false;
+    return testmodules::ItFile(m);
+}
 std::vector<std::uint8_t> ItAmiga()
 {
-    RawModule m = mo3test::SampleSong(true);
+    Module m = testmodules::SampleSong(true);
     m.linearSlides = false;
-    return mo3test::BuildIt(m, true);
+    return testmodules::ItFile(m);
 }
 
-RawModule SongWithMidiEffects(bool macros)
+Module SongWithMidiEffects(bool macros)
 {
-    RawModule m = mo3test::SampleSong(true);
-    m.midiMacros = macros;
+    Module m = testmodules::SampleSong(true);
+    m.itMidiMacros = macros;
     for (int row : {4, 12, 20}) {
-        mo3test::RawCell& cell = m.patterns[0][row * m.channels + 1];
+        testmodules::Cell& cell = m.patterns[0].At(row, 1);
         cell.effect = 'Z' - 64;
         cell.param = 0x7F;
     }
     return m;
 }
-std::vector<std::uint8_t> ItMidiMacros() { return mo3test::BuildIt(SongWithMidiEffects(true), true); }
+std::vector<std::uint8_t> ItMidiMacros() { return testmodules::ItFile(SongWithMidiEffects(true)); }
 
 class BuiltModuleTest : public testing::TestWithParam<BuiltCase> {};
 
@@ -104,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Modules, BuiltModuleTest,
 // The embedded macros change the sound, so the case above checks that the copy keeps them.
 TEST(Mo3RoundTripTest, EmbeddedMidiMacrosMatter)
 {
-    const mo3test::Rendering own = mo3test::RenderModule(mo3test::BuildIt(SongWithMidiEffects(true), true), 5);
-    const mo3test::Rendering standard = mo3test::RenderModule(mo3test::BuildIt(SongWithMidiEffects(false), true), 5);
+    const mo3test::Rendering own = mo3test::RenderModule(testmodules::ItFile(SongWithMidiEffects(true)), 5);
+    const mo3test::Rendering standard = mo3test::RenderModule(testmodules::ItFile(SongWithMidiEffects(false)), 5);
     EXPECT_GT(mo3test::Compare(own, standard).largest, 0);
 }
 

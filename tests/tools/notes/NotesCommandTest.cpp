@@ -1,5 +1,5 @@
 // disktool notes: the exact dump format, and clear failures with non-zero exit codes.
-#include "../../disk/ModuleBuilders.h"
+#include "support/ModuleBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ protected:
 TEST_F(NotesCommandTest, ExportThenDump)
 {
     Bytes packed = {0x80, 0x83, 49, 1, 0x80, 0x80, 0x80, 0x87, 49, 1, 40, 0x80, 0x80};
-    std::string module = Write("example.xm", testmodules::BuildXM(2, {0, 1, 0}, {{4, packed}, {2, {}}}));
+    std::string module = Write("example.xm", testmodules::PatternXm(2, {0, 1, 0}, {{4, packed}, {2, {}}}));
     Result exported = RunTool("notes export " + module + " " + Path("example.pd"));
     ASSERT_EQ(exported.exitCode, 0);
     Result dump = RunTool("notes dump " + Path("example.pd"));
@@ -74,7 +74,7 @@ TEST_F(NotesCommandTest, ExportThenDump)
 
 TEST_F(NotesCommandTest, EmptyOrderList)
 {
-    std::string module = Write("empty.it", testmodules::BuildIT({}, {}));
+    std::string module = Write("empty.it", testmodules::PatternIt({}, {}));
     ASSERT_EQ(RunTool("notes export " + module + " " + Path("empty.pd")).exitCode, 0);
     Result dump = RunTool("notes dump " + Path("empty.pd"));
     EXPECT_EQ(dump.exitCode, 0);
@@ -83,7 +83,7 @@ TEST_F(NotesCommandTest, EmptyOrderList)
 
 TEST_F(NotesCommandTest, StatsNameTheInstrumentsPlayed)
 {
-    std::string module = Write("s.xm", testmodules::BuildXM(2, {0}, {{2, {0x83, 49, 3, 0x83, 50, 7, 0x82, 9, 0x80}}}));
+    std::string module = Write("s.xm", testmodules::PatternXm(2, {0}, {{2, {0x83, 49, 3, 0x83, 50, 7, 0x82, 9, 0x80}}}));
     Result stats = RunTool("notes stats " + module);
     EXPECT_EQ(stats.exitCode, 0);
     EXPECT_NE(stats.out.find("format XM\norders 1\npatterns 1\nchannels 2\n"), std::string::npos) << stats.out;
