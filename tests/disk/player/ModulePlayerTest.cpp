@@ -5,13 +5,12 @@
 #include "disk/Playlist.h"
 #include "engine/app/Application.h"
 #include "engine/error/Error.h"
+#include "tests/support/RunFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -99,54 +98,30 @@ std::string RaisedBy(const std::function<void()>& call)
     return "";
 }
 
-// A run folder of its own: the songs and MO3 copies linked in, no note data yet, so
-// that the player makes it and a test may damage files without touching the shared run
-// folder.
 class PlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        m_oldDir = fs::current_path();
-        m_dir = fs::temp_directory_path() / ("disk_player_" + std::to_string(getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "tracks");
-        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(DISK_RUN_DIR) / "tracks")) {
-            if (entry.path().extension() != ".pd")
-                fs::create_symlink(entry.path(), m_dir / "tracks" / entry.path().filename());
-        }
-        fs::current_path(m_dir);
-        player.InitAudio(nullptr);
-    }
-    void TearDown() override
-    {
-        player.ShutdownAudio();
-        fs::current_path(m_oldDir);
-        fs::remove_all(m_dir);
-    }
+    void SetUp() override { player.InitAudio(nullptr); }
+    void TearDown() override { player.ShutdownAudio(); }
 
     // Replaces a linked file of tracks/ with the given bytes (or removes it).
     void Damage(const std::string& name, const std::string* bytes)
     {
-        fs::remove(m_dir / "tracks" / name);
+        fs::remove(folder.Track(name));
         if (bytes)
             WriteFile(name, *bytes);
     }
     void WriteFile(const std::string& name, const std::string& bytes)
     {
-        FILE* file = fopen((m_dir / "tracks" / name).c_str(), "wb");
+        FILE* file = fopen(folder.Track(name).c_str(), "wb");
         ASSERT_NE(file, nullptr);
         fwrite(bytes.data(), 1, bytes.size(), file);
         fclose(file);
     }
-    bool Exists(const std::string& name) const { return fs::exists(m_dir / "tracks" / name); }
+    bool Exists(const std::string& name) const { return fs::exists(folder.Track(name)); }
 
+    disktest::RunFolder folder{"disk_player_"};
     QueueApp app;
     TestPlayer player;
-
-private:
-    fs::path m_oldDir;
-    fs::path m_dir;
 };
 
 constexpr int kLoopingRow = 6;   // "tracks\overruled.it", iFlags BASS_MUSIC_LOOP

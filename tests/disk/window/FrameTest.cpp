@@ -1,6 +1,6 @@
 // The main window's frame, driven frame by frame on the test's thread: the bubble, the
 // time text, the level meter and the spin angle, checked on the back buffer.
-#include "RunFolder.h"
+#include "tests/support/RunFolder.h"
 
 #include "disk/DiskApp.h"
 #include "disk/SkinLayout.h"
@@ -77,7 +77,7 @@ protected:
         return "m";
     }
 
-    disktest::RunFolder m_folder;
+    disktest::RunFolder m_folder{"disk_window_"};
     std::unique_ptr<CDiskApp> m_app;
     CMainWindow* window = nullptr;
 };

@@ -1,7 +1,7 @@
 // The whole disk, headless: WinMain runs the real loop on the test's thread while a
 // driver thread clicks through the display's input path and looks at the window's
 // state on the loop's thread.
-#include "RunFolder.h"
+#include "tests/support/RunFolder.h"
 
 #include "disk/DiskApp.h"
 #include "disk/SkinLayout.h"
@@ -124,7 +124,7 @@ protected:
         return result;
     }
 
-    disktest::RunFolder folder;
+    disktest::RunFolder folder{"disk_window_"};
     ScriptedDiskApp app;
 };
 
