@@ -8,7 +8,7 @@
 #include "disk/ITModule.h"
 
 #include "disk/ModuleLimits.h"
-#include "engine/app/ByteReader.h"
+#include "base/ByteReader.h"
 #include "engine/app/WholeFile.h"
 
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "disk/NoteData.h"
 
 #include "disk/ModuleLimits.h"
-#include "engine/app/ByteReader.h"
+#include "base/ByteReader.h"
 #include "engine/app/WholeFile.h"
 #include "engine/error/Error.h"
 #include "engine/markup/Compressor.h"

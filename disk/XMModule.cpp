@@ -9,7 +9,7 @@
 #include "disk/XMModule.h"
 
 #include "disk/ModuleLimits.h"
-#include "engine/app/ByteReader.h"
+#include "base/ByteReader.h"
 #include "engine/app/WholeFile.h"
 
 #include <cstring>

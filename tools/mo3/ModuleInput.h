@@ -5,7 +5,7 @@
 // make a reader step past its block.
 #pragma once
 
-#include "engine/app/ByteReader.h"
+#include "base/ByteReader.h"
 #include "tools/mo3/ModuleError.h"
 
 #include <cstdint>
