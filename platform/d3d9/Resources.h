@@ -10,6 +10,7 @@
 
 #include <epoxy/gl.h>
 
+#include "base/ComObject.h"
 #include "d3d9/D3D9Interfaces.h"
 
 namespace d3d9 {
@@ -17,27 +18,7 @@ namespace d3d9 {
 class CDevice;
 
 // Reference counting shared by every object of the stand-in.
-template <class I>
-class CComObject : public I {
-public:
-    HRESULT QueryInterface(REFIID, void** ppvObject) override
-    {
-        if (ppvObject)
-            *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-protected:
-    ULONG m_refs = 1;
-};
+using base::CComObject;
 
 void DeviceAddRef(CDevice* pDevice);
 void DeviceRelease(CDevice* pDevice);

@@ -1,32 +1,18 @@
 // D3DX 9 stand-in: ID3DXBuffer, a counted block of bytes.
 #include <vector>
 
+#include "base/ComObject.h"
 #include "d3dx9/D3DX9Core.h"
 
 namespace {
 
-class CBuffer final : public ID3DXBuffer {
+class CBuffer final : public base::CComObject<ID3DXBuffer> {
 public:
     explicit CBuffer(DWORD size) : m_bytes(size, 0) {}
-    HRESULT QueryInterface(REFIID, void** ppv) override
-    {
-        if (ppv)
-            *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     void* GetBufferPointer() override { return m_bytes.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(m_bytes.size()); }
 
 private:
-    ULONG m_refs = 1;
     std::vector<unsigned char> m_bytes;
 };
 

@@ -1,28 +1,15 @@
 // D3DX 9 stand-in: the matrix stack (ID3DXMatrixStack).
 #include <vector>
 
+#include "base/ComObject.h"
 #include "d3dx9/D3DX9Math.h"
 
 namespace {
 
-class CMatrixStack final : public ID3DXMatrixStack {
+class CMatrixStack final : public base::CComObject<ID3DXMatrixStack> {
 public:
     CMatrixStack() : m_stack(1) { D3DXMatrixIdentity(&m_stack.back()); }
 
-    HRESULT QueryInterface(REFIID, void** ppv) override
-    {
-        if (ppv)
-            *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     // The bottom matrix is never popped: there would be no top left to return.
     HRESULT Pop() override
@@ -67,7 +54,6 @@ public:
     D3DXMATRIX* GetTop() override { return &m_stack.back(); }
 
 private:
-    ULONG m_refs = 1;
     std::vector<D3DXMATRIX> m_stack;
 };
 

@@ -9,13 +9,14 @@
 #include <meshoptimizer.h>
 
 #include "d3d9/Fvf.h"
+#include "base/ComObject.h"
 #include "d3dx9/D3DX9Mesh.h"
 
 UINT D3DXGetFVFVertexSize(DWORD fvf) { return d3d9::FvfVertexSize(fvf); }
 
 namespace {
 
-class CMesh final : public ID3DXMesh {
+class CMesh final : public base::CComObject<ID3DXMesh> {
 public:
     CMesh(IDirect3DDevice9* device, DWORD faces, DWORD vertices, DWORD options, DWORD fvf, UINT vertexSize,
           IDirect3DVertexBuffer9* vb, IDirect3DIndexBuffer9* ib)
@@ -31,20 +32,6 @@ public:
         m_pDevice->Release();
     }
 
-    HRESULT QueryInterface(REFIID, void** ppv) override
-    {
-        if (ppv)
-            *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     DWORD GetNumFaces() override { return m_faces; }
     DWORD GetNumVertices() override { return m_vertices; }
@@ -294,7 +281,6 @@ private:
         }
     }
 
-    ULONG m_refs = 1;
     IDirect3DDevice9* m_pDevice;
     DWORD m_faces;
     DWORD m_vertices;

@@ -1,6 +1,7 @@
 // D3DX 9 stand-in: sprites as pre-transformed textured quads drawn from client memory.
 #include <vector>
 
+#include "base/ComObject.h"
 #include "d3dx9/D3DX9Sprite.h"
 
 namespace {
@@ -23,7 +24,7 @@ struct CSavedState {
     DWORD value;
 };
 
-class CSprite final : public ID3DXSprite {
+class CSprite final : public base::CComObject<ID3DXSprite> {
 public:
     explicit CSprite(IDirect3DDevice9* device) : m_pDevice(device)
     {
@@ -36,20 +37,6 @@ public:
         m_pDevice->Release();
     }
 
-    HRESULT QueryInterface(REFIID, void** ppv) override
-    {
-        if (ppv)
-            *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override
     {
         if (!ppDevice)
@@ -221,7 +208,6 @@ private:
         m_queue.clear();
     }
 
-    ULONG m_refs = 1;
     IDirect3DDevice9* m_pDevice;
     D3DXMATRIX m_transform;
     bool m_bBegun = false;
