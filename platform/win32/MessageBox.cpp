@@ -1,7 +1,7 @@
 // Win32 stand-in for user32's MessageBoxA on SDL's message box.
 #include "win32/Dialog.h"
 #include "win32/MessageBoxData.h"
-#include "win32/Present.h"
+#include "win32/DisplayCaps.h"
 
 #include <SDL.h>
 

@@ -8,6 +8,7 @@
 #include "win32/Geometry.h"
 #include "win32/Module.h"
 #include "win32/Path.h"
+#include "win32/DisplayCaps.h"
 #include "win32/Present.h"
 #include "win32/Sync.h"
 #include "win32/Thread.h"

@@ -5,7 +5,7 @@
 
 #include "disk/DiskApp.h"
 #include "disk/SkinLayout.h"
-#include "win32/Present.h"
+#include "win32/TestInput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,11 @@
+// Win32 stand-in: input injected as the display would deliver it, for tests and tools only.
+#pragma once
+
+#include "win32/User.h"
+
+// Each pushes a real SDL event for the top-level window, which the next look at the
+// queue translates (x, y are client coordinates of the top-level window; button 0 left,
+// 1 right, 2 middle). FALSE when the window has no SDL window.
+BOOL Win32PushMouseMove(HWND window, int x, int y);
+BOOL Win32PushMouseButton(HWND window, int x, int y, int button, BOOL down, int clicks);
+BOOL Win32PushKey(HWND window, int virtualKey, BOOL down);
