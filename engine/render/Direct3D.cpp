@@ -6,7 +6,6 @@
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 
-#include "win32/Present.h"
 #include "win32/Time.h"
 
 namespace {
@@ -89,9 +88,6 @@ void CDirect3D::Create(HWND hWnd, std::uint32_t iAdapter)
     }
     if (!m_spDirect3DDevice)
         RaiseDirect3DError("hRes", FAILED(hRes) ? hRes : E_FAIL, LINE_CREATE_DEVICE);
-
-    // Frames reach the device window through the window stand-in.
-    D3D9SetPresentHook(Win32PresentHook, nullptr);
 
     hRes = m_spDirect3DDevice->GetDeviceCaps(&m_caps);
     if (FAILED(hRes))

@@ -16,8 +16,9 @@
 // What is not: programmable shaders, fog, texture coordinate generation and texture
 // transforms, stencil, cube and volume textures, multisampling, several swap chains.
 //
-// Present hands the finished frame (BGRA rows, top row first) to the presentation hook
-// below; the program connects it to the window stand-in (Win32PresentHook). Test hooks
+// Present hands the finished frame (BGRA rows, top row first) to the window stand-in
+// (Win32PresentHook), which shows it in the device window; a test may install a hook of
+// its own below, and a null hook puts the window stand-in back. Test hooks
 // make creation fail or report a lost device, for what a real OpenGL driver cannot be
 // made to do.
 #pragma once

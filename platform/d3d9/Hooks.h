@@ -8,8 +8,9 @@ namespace d3d9 {
 // A copy of the installed faults (all zero when none are installed).
 D3D9TestFaults CurrentFaults();
 
-// Calls the presentation hook, if one is installed; false when none is.
+// True when frames go anywhere: the window stand-in, or a hook a test installed.
 bool HasPresentHook();
+// Hands a presented frame to the presentation hook.
 void CallPresentHook(HWND window, const void* bgra, int width, int height, int pitch);
 
 }  // namespace d3d9
