@@ -47,8 +47,11 @@ struct ID3DXMesh : IUnknown {
     virtual HRESULT UnlockAttributeBuffer() = 0;
     // D3DXMESHOPT_ATTRSORT sorts faces by attribute (stable) and builds the attribute
     // table; D3DXMESHOPT_VERTEXCACHE reorders each subset's faces for the vertex cache.
-    // Vertices keep their order. The adjacency, face remap and vertex remap outputs are
-    // filled when asked for.
+    // The vertices follow in order of first use, unused ones dropped and shared ones
+    // split between attribute groups (unless IGNOREVERTS, DONOTSPLIT): see
+    // MeshOptimize.h. The adjacency given is checked (entries name faces or are
+    // 0xFFFFFFFF) and follows the faces into the adjacency output; the face remap and
+    // vertex remap (new vertex → old) are filled when asked for. A refusal changes nothing.
     virtual HRESULT OptimizeInplace(DWORD flags, const DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
                                     ID3DXBuffer** ppVertexRemap) = 0;
 };

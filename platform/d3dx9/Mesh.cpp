@@ -1,20 +1,22 @@
-// D3DX 9 stand-in: ID3DXMesh on the device's vertex and index buffers; optimisation with
-// meshoptimizer.
+// D3DX 9 stand-in: ID3DXMesh on the device's vertex and index buffers; its in-place
+// optimisation follows the plan of MeshOptimize.h.
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <numeric>
 #include <vector>
 
-#include <meshoptimizer.h>
-
-#include "d3d9/Fvf.h"
 #include "base/ComObject.h"
+#include "d3d9/Fvf.h"
 #include "d3dx9/D3DX9Mesh.h"
+#include "d3dx9/MeshOptimize.h"
 
 UINT D3DXGetFVFVertexSize(DWORD fvf) { return d3d9::FvfVertexSize(fvf); }
 
 namespace {
+
+// What D3DXCreateMeshFVF accepts: 16-bit indices reach 65,535 vertices; 32-bit meshes
+// are held to 2^24 - 1.
+constexpr DWORD kMaxVertices16 = 0xFFFF;
+constexpr DWORD kMaxVertices32 = 0x00FFFFFF;
 
 class CMesh final : public base::CComObject<ID3DXMesh> {
 public:
@@ -109,8 +111,16 @@ public:
     HRESULT OptimizeInplace(DWORD flags, const DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
                             ID3DXBuffer** ppVertexRemap) override
     {
+        if (ppVertexRemap)
+            *ppVertexRemap = nullptr;
         if (m_bAttributesLocked)
             return D3DERR_INVALIDCALL;
+        if (pAdjacencyIn) {
+            for (std::size_t i = 0; i < static_cast<std::size_t>(m_faces) * 3; ++i) {
+                if (pAdjacencyIn[i] >= m_faces && pAdjacencyIn[i] != 0xFFFFFFFFu)
+                    return D3DERR_INVALIDCALL;
+            }
+        }
         std::vector<std::uint32_t> indices;
         if (!ReadIndices(indices))
             return D3DERR_INVALIDCALL;
@@ -118,70 +128,43 @@ public:
             if (i >= m_vertices)
                 return D3DXERR_INVALIDMESH;
         }
-        // order[new face] = old face.
-        std::vector<DWORD> order(m_faces);
-        std::iota(order.begin(), order.end(), 0u);
-        const bool sort = (flags & (D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER)) != 0;
-        if (sort) {
-            std::stable_sort(order.begin(), order.end(),
-                             [this](DWORD a, DWORD b) { return m_attributes[a] < m_attributes[b]; });
+        const DWORD maxVertices = (m_options & D3DXMESH_32BIT) ? kMaxVertices32 : kMaxVertices16;
+        d3dx9::CMeshOptimizePlan plan;
+        HRESULT hr = d3dx9::PlanMeshOptimize(flags, indices, m_attributes, m_vertices, maxVertices, plan);
+        if (FAILED(hr))
+            return hr;
+        ID3DXBuffer* remap = nullptr;
+        if (ppVertexRemap) {
+            if (FAILED(D3DXCreateBuffer(static_cast<DWORD>(plan.vertexOrder.size()) * 4, &remap)))
+                return E_OUTOFMEMORY;
+            std::copy(plan.vertexOrder.begin(), plan.vertexOrder.end(), static_cast<DWORD*>(remap->GetBufferPointer()));
         }
-        if (flags & (D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER)) {
-            // Within each subset, meshoptimizer orders the triangles for the vertex cache.
-            for (std::size_t start = 0; start < order.size();) {
-                std::size_t end = start;
-                while (end < order.size() && m_attributes[order[end]] == m_attributes[order[start]])
-                    ++end;
-                std::vector<unsigned int> subset;
-                subset.reserve((end - start) * 3);
-                for (std::size_t f = start; f < end; ++f) {
-                    for (int k = 0; k < 3; ++k)
-                        subset.push_back(indices[order[f] * 3 + k]);
-                }
-                std::vector<unsigned int> optimized(subset.size());
-                meshopt_optimizeVertexCache(optimized.data(), subset.data(), subset.size(), m_vertices);
-                // Map the optimised triangles back to their faces (the corners keep their
-                // rotation, so a triangle is found by its first corner's position).
-                std::vector<DWORD> subsetOrder = MatchTriangles(subset, optimized, order, start);
-                std::copy(subsetOrder.begin(), subsetOrder.end(), order.begin() + static_cast<std::ptrdiff_t>(start));
-                start = end;
-            }
+        // The vertices move first: what could fail comes before any change, and the index
+        // buffer, locked just above, takes its new indices after them.
+        hr = ReorderVertices(plan.vertexOrder);
+        if (FAILED(hr)) {
+            if (remap)
+                remap->Release();
+            return hr;
         }
-        // Apply the new face order to indices and attributes.
-        std::vector<std::uint32_t> newIndices(indices.size());
-        std::vector<DWORD> newAttributes(m_faces);
-        for (DWORD f = 0; f < m_faces; ++f) {
-            for (int k = 0; k < 3; ++k)
-                newIndices[f * 3 + k] = indices[order[f] * 3 + k];
-            newAttributes[f] = m_attributes[order[f]];
-        }
-        if (!WriteIndices(newIndices))
-            return D3DERR_INVALIDCALL;
-        m_attributes = newAttributes;
-        if (sort)
-            BuildTable(newIndices);
+        WriteIndices(plan.indices);
+        m_attributes = plan.attributes;
+        m_table = plan.table;
         if (pFaceRemap)
-            std::copy(order.begin(), order.end(), pFaceRemap);
+            std::copy(plan.faceOrder.begin(), plan.faceOrder.end(), pFaceRemap);
         if (pAdjacencyOut) {
             std::vector<DWORD> oldToNew(m_faces);
             for (DWORD f = 0; f < m_faces; ++f)
-                oldToNew[order[f]] = f;
+                oldToNew[plan.faceOrder[f]] = f;
             for (DWORD f = 0; f < m_faces; ++f) {
                 for (int k = 0; k < 3; ++k) {
-                    const DWORD adj = pAdjacencyIn ? pAdjacencyIn[order[f] * 3 + k] : 0xFFFFFFFFu;
+                    const DWORD adj = pAdjacencyIn ? pAdjacencyIn[plan.faceOrder[f] * 3 + k] : 0xFFFFFFFFu;
                     pAdjacencyOut[f * 3 + k] = adj < m_faces ? oldToNew[adj] : 0xFFFFFFFFu;
                 }
             }
         }
-        if (ppVertexRemap) {
-            *ppVertexRemap = nullptr;
-            ID3DXBuffer* remap = nullptr;
-            if (FAILED(D3DXCreateBuffer(m_vertices * 4, &remap)))
-                return E_OUTOFMEMORY;
-            auto* p = static_cast<DWORD*>(remap->GetBufferPointer());
-            std::iota(p, p + m_vertices, 0u);
+        if (ppVertexRemap)
             *ppVertexRemap = remap;
-        }
         return D3D_OK;
     }
 
@@ -232,53 +215,43 @@ private:
         return true;
     }
 
-    // Which face of the subset each optimised triangle is. meshoptimizer only reorders
-    // whole triangles, so each optimised triangle equals one input triangle.
-    static std::vector<DWORD> MatchTriangles(const std::vector<unsigned int>& subset,
-                                             const std::vector<unsigned int>& optimized, const std::vector<DWORD>& order,
-                                             std::size_t start)
+    // Moves the vertices into their new order (new vertex n is old vertex order[n]), in a
+    // new buffer when their number changes. The index buffer is not touched.
+    HRESULT ReorderVertices(const std::vector<DWORD>& order)
     {
-        const std::size_t count = subset.size() / 3;
-        std::vector<std::size_t> byKey(count);
-        std::iota(byKey.begin(), byKey.end(), std::size_t{0});
-        auto key = [](const unsigned int* t) { return std::array<unsigned int, 3>{t[0], t[1], t[2]}; };
-        std::sort(byKey.begin(), byKey.end(),
-                  [&](std::size_t a, std::size_t b) { return key(&subset[a * 3]) < key(&subset[b * 3]); });
-        std::vector<bool> used(count, false);
-        std::vector<DWORD> result;
-        result.reserve(count);
-        for (std::size_t t = 0; t < count; ++t) {
-            const auto k = key(&optimized[t * 3]);
-            auto it = std::lower_bound(byKey.begin(), byKey.end(), k,
-                                       [&](std::size_t a, const std::array<unsigned int, 3>& v) { return key(&subset[a * 3]) < v; });
-            while (it != byKey.end() && key(&subset[*it * 3]) == k && used[*it])
-                ++it;
-            if (it == byKey.end() || key(&subset[*it * 3]) != k)
-                return std::vector<DWORD>(order.begin() + static_cast<std::ptrdiff_t>(start),
-                                          order.begin() + static_cast<std::ptrdiff_t>(start + count));
-            used[*it] = true;
-            result.push_back(order[start + *it]);
+        bool same = order.size() == m_vertices;
+        for (std::size_t n = 0; same && n < order.size(); ++n)
+            same = order[n] == n;
+        if (same)
+            return D3D_OK;
+        D3DVERTEXBUFFER_DESC desc{};
+        m_pVB->GetDesc(&desc);
+        const DWORD count = static_cast<DWORD>(order.size());
+        IDirect3DVertexBuffer9* target = nullptr;
+        HRESULT hr = m_pDevice->CreateVertexBuffer(count * m_vertexSize, desc.Usage, m_fvf, desc.Pool, &target, nullptr);
+        if (FAILED(hr))
+            return hr;
+        void* from = nullptr;
+        void* to = nullptr;
+        if (FAILED(m_pVB->Lock(0, 0, &from, D3DLOCK_READONLY))) {
+            target->Release();
+            return D3DERR_INVALIDCALL;
         }
-        return result;
-    }
-
-    void BuildTable(const std::vector<std::uint32_t>& indices)
-    {
-        m_table.clear();
-        for (DWORD f = 0; f < m_faces;) {
-            D3DXATTRIBUTERANGE r{m_attributes[f], f, 0, 0xFFFFFFFFu, 0};
-            DWORD maxVertex = 0;
-            while (f < m_faces && m_attributes[f] == r.AttribId) {
-                for (int k = 0; k < 3; ++k) {
-                    r.VertexStart = std::min<DWORD>(r.VertexStart, indices[f * 3 + k]);
-                    maxVertex = std::max<DWORD>(maxVertex, indices[f * 3 + k]);
-                }
-                ++r.FaceCount;
-                ++f;
-            }
-            r.VertexCount = maxVertex - r.VertexStart + 1;
-            m_table.push_back(r);
+        if (FAILED(target->Lock(0, 0, &to, 0))) {
+            m_pVB->Unlock();
+            target->Release();
+            return D3DERR_INVALIDCALL;
         }
+        for (DWORD n = 0; n < count; ++n)
+            std::memcpy(static_cast<std::uint8_t*>(to) + static_cast<std::size_t>(n) * m_vertexSize,
+                        static_cast<const std::uint8_t*>(from) + static_cast<std::size_t>(order[n]) * m_vertexSize,
+                        m_vertexSize);
+        target->Unlock();
+        m_pVB->Unlock();
+        m_pVB->Release();
+        m_pVB = target;
+        m_vertices = count;
+        return D3D_OK;
     }
 
     IDirect3DDevice9* m_pDevice;
@@ -304,8 +277,8 @@ HRESULT D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWOR
     *ppMesh = nullptr;
     const UINT vertexSize = D3DXGetFVFVertexSize(fvf);
     const bool b32 = (options & D3DXMESH_32BIT) != 0;
-    if (!pDevice || numFaces == 0 || numVertices == 0 || vertexSize == 0 || (!b32 && numVertices > 0xFFFF) ||
-        numFaces > 0x00FFFFFFu / 3 || numVertices > 0x00FFFFFFu ||
+    if (!pDevice || numFaces == 0 || numVertices == 0 || vertexSize == 0 || (!b32 && numVertices > kMaxVertices16) ||
+        numFaces > 0x00FFFFFFu / 3 || numVertices > kMaxVertices32 ||
         static_cast<std::uint64_t>(numVertices) * vertexSize > 0x10000000u)
         return D3DERR_INVALIDCALL;
     const D3DPOOL vbPool = (options & D3DXMESH_VB_SYSTEMMEM) ? D3DPOOL_SYSTEMMEM : D3DPOOL_MANAGED;

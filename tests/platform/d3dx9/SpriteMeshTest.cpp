@@ -157,10 +157,13 @@ TEST_F(MeshDrawTest, SubsetsDrawTheirOwnFacesBeforeAndAfterOptimisation)
             EXPECT_EQ(table[0].AttribId, 2u);
             EXPECT_EQ(table[0].FaceStart, 0u);
             EXPECT_EQ(table[0].FaceCount, 2u);
-            EXPECT_EQ(table[0].VertexStart, 4u);
+            // The vertices follow their faces: attribute 2's four come first now.
+            EXPECT_EQ(table[0].VertexStart, 0u);
             EXPECT_EQ(table[0].VertexCount, 4u);
             EXPECT_EQ(table[1].AttribId, 5u);
             EXPECT_EQ(table[1].FaceStart, 2u);
+            EXPECT_EQ(table[1].VertexStart, 4u);
+            EXPECT_EQ(table[1].VertexCount, 4u);
             // The adjacency follows the faces to their new places.
             const DWORD newOf0 = static_cast<DWORD>(std::find(faceRemap.begin(), faceRemap.end(), 0u) - faceRemap.begin());
             const DWORD newOf2 = static_cast<DWORD>(std::find(faceRemap.begin(), faceRemap.end(), 2u) - faceRemap.begin());
