@@ -14,15 +14,17 @@ struct ID3DXSprite : IUnknown {
     virtual HRESULT GetDevice(IDirect3DDevice9** ppDevice) = 0;
     virtual HRESULT GetTransform(D3DXMATRIX* pTransform) = 0;
     virtual HRESULT SetTransform(const D3DXMATRIX* pTransform) = 0;
-    // Sets the sprite states (and remembers the device's, unless told not to).
+    // Sets the sprite states (and remembers the device's, with its vertex format and
+    // stage 0's texture, unless told not to).
     virtual HRESULT Begin(DWORD flags) = 0;
     // Queues the source rectangle of the texture (all of it when null), its corner at
     // pCenter (texel offset, may be null) placed at pPosition (may be null) after the
-    // sprite transform, modulated by color. Pixels map 1:1 onto texels.
+    // sprite transform, modulated by color. Pixels map 1:1 onto texels. An alpha-only
+    // texture (D3DFMT_A8) has no colour of its own: its texels shape color instead.
     virtual HRESULT Draw(IDirect3DTexture9* pTexture, const RECT* pSrcRect, const D3DXVECTOR3* pCenter,
                          const D3DXVECTOR3* pPosition, D3DCOLOR color) = 0;
     virtual HRESULT Flush() = 0;
-    // Draws what is queued and gives the device its states back.
+    // Draws what is queued and gives the device its states, vertex format and texture back.
     virtual HRESULT End() = 0;
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;

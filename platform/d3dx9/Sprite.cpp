@@ -16,6 +16,9 @@ constexpr DWORD kSpriteFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 struct CQueued {
     IDirect3DTexture9* texture;  // counted while queued
     CSpriteVertex v[4];
+    // An alpha-only texture (D3DFMT_A8) has no colour: its texels shape the modulation
+    // colour instead of darkening it to black.
+    bool alphaOnly;
 };
 
 struct CSavedState {
@@ -34,6 +37,7 @@ public:
     ~CSprite() override
     {
         ClearQueue();
+        ReleaseSavedTexture();
         m_pDevice->Release();
     }
 
@@ -67,6 +71,15 @@ public:
         m_bBegun = true;
         m_flags = flags;
         m_saved.clear();
+        m_bSavedBindings = false;
+        if (!(flags & D3DXSPRITE_DONOTSAVESTATE)) {
+            // The vertex format and stage 0's texture come back at End too, so that a caller
+            // drawing its own primitives around the sprites finds them as it left them.
+            ReleaseSavedTexture();
+            m_bSavedBindings = SUCCEEDED(m_pDevice->GetFVF(&m_savedFvf)) &&
+                               SUCCEEDED(m_pDevice->GetTexture(0, &m_pSavedTexture));
+        }
+        m_colorOp = 0;
         if (!(flags & D3DXSPRITE_DONOTMODIFY_RENDERSTATE)) {
             const bool blend = (flags & D3DXSPRITE_ALPHABLEND) != 0;
             SetRender(D3DRS_ALPHABLENDENABLE, blend);
@@ -86,6 +99,7 @@ public:
             SetRender(D3DRS_FILLMODE, D3DFILL_SOLID);
             SetRender(D3DRS_COLORWRITEENABLE, 0xF);
             SetStage(D3DTSS_COLOROP, D3DTOP_MODULATE);
+            m_colorOp = D3DTOP_MODULATE;
             SetStage(D3DTSS_COLORARG1, D3DTA_TEXTURE);
             SetStage(D3DTSS_COLORARG2, D3DTA_DIFFUSE);
             SetStage(D3DTSS_ALPHAOP, D3DTOP_MODULATE);
@@ -117,7 +131,7 @@ public:
         const float h = static_cast<float>(src.bottom - src.top);
         const float u0 = src.left / static_cast<float>(desc.Width), u1 = src.right / static_cast<float>(desc.Width);
         const float v0 = src.top / static_cast<float>(desc.Height), v1 = src.bottom / static_cast<float>(desc.Height);
-        CQueued q{pTexture, {}};
+        CQueued q{pTexture, {}, desc.Format == D3DFMT_A8};
         const float corners[4][4] = {{0, 0, u0, v0}, {w, 0, u1, v0}, {0, h, u0, v1}, {w, h, u1, v1}};
         for (int i = 0; i < 4; ++i) {
             const D3DXVECTOR3 local(corners[i][0] - cx, corners[i][1] - cy, -cz);
@@ -141,6 +155,13 @@ public:
         m_pDevice->SetVertexShader(nullptr);
         m_pDevice->SetFVF(kSpriteFvf);
         for (const CQueued& q : m_queue) {
+            // Only while the sprite owns the stage states: an alpha-only texture takes its
+            // colour from the vertices.
+            const DWORD colorOp = q.alphaOnly ? D3DTOP_SELECTARG2 : D3DTOP_MODULATE;
+            if (m_colorOp != 0 && colorOp != m_colorOp) {
+                m_pDevice->SetTextureStageState(0, D3DTSS_COLOROP, colorOp);
+                m_colorOp = colorOp;
+            }
             m_pDevice->SetTexture(0, q.texture);
             m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q.v, sizeof(CSpriteVertex));
         }
@@ -166,7 +187,13 @@ public:
                     break;
                 }
             }
+            if (m_bSavedBindings) {
+                m_pDevice->SetFVF(m_savedFvf);
+                m_pDevice->SetTexture(0, m_pSavedTexture);
+            }
         }
+        ReleaseSavedTexture();
+        m_bSavedBindings = false;
         m_saved.clear();
         m_bBegun = false;
         return D3D_OK;
@@ -201,6 +228,12 @@ private:
             m_saved.push_back({CSavedState::Sampler, id, old});
         m_pDevice->SetSamplerState(0, id, value);
     }
+    void ReleaseSavedTexture()
+    {
+        if (m_pSavedTexture)
+            m_pSavedTexture->Release();
+        m_pSavedTexture = nullptr;
+    }
     void ClearQueue()
     {
         for (CQueued& q : m_queue)
@@ -214,6 +247,12 @@ private:
     DWORD m_flags = 0;
     std::vector<CSavedState> m_saved;
     std::vector<CQueued> m_queue;
+    // Stage 0's colour operation while the sprite owns it; 0 when it does not.
+    DWORD m_colorOp = 0;
+    bool m_bSavedBindings = false;
+    DWORD m_savedFvf = 0;
+    // Counted (GetTexture adds a reference) until End gives it back.
+    IDirect3DBaseTexture9* m_pSavedTexture = nullptr;
 };
 
 }  // namespace

@@ -61,6 +61,86 @@ TEST_F(SpriteTest, DrawsTheSourceRectangleOneToOneModulatedAndRestoresStates)
     texture->Release();
 }
 
+// An alpha-only texture has no colour: its texels shape the modulation colour, so an A8
+// coverage mask and a white A8R8G8B8 one with the same alpha draw the same pixels.
+TEST_F(SpriteTest, AlphaOnlyTexturesShapeTheModulationColourLikeWhiteTexels)
+{
+    std::vector<D3DCOLOR> pictures[2];
+    const D3DFORMAT formats[2] = {D3DFMT_A8, D3DFMT_A8R8G8B8};
+    for (int f = 0; f < 2; ++f) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(m_pDevice->CreateTexture(4, 1, 1, 0, formats[f], D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        ASSERT_EQ(texture->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        const std::uint8_t alphas[4] = {0, 85, 170, 255};
+        for (int x = 0; x < 4; ++x) {
+            if (formats[f] == D3DFMT_A8) {
+                static_cast<std::uint8_t*>(lr.pBits)[x] = alphas[x];
+            } else {
+                const DWORD texel = static_cast<DWORD>(alphas[x]) << 24 | 0x00FFFFFFu;
+                std::memcpy(static_cast<std::uint8_t*>(lr.pBits) + x * 4, &texel, 4);
+            }
+        }
+        texture->UnlockRect(0);
+        ID3DXSprite* sprite = nullptr;
+        ASSERT_EQ(D3DXCreateSprite(m_pDevice, &sprite), D3D_OK);
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000040, 1.0f, 0);
+        m_pDevice->BeginScene();
+        ASSERT_EQ(sprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
+        const D3DXVECTOR3 position(3, 5, 0);
+        ASSERT_EQ(sprite->Draw(texture, nullptr, nullptr, &position, 0xFFFF8000), D3D_OK);
+        ASSERT_EQ(sprite->End(), D3D_OK);
+        m_pDevice->EndScene();
+        pictures[f] = ReadBack();
+        sprite->Release();
+        texture->Release();
+    }
+    for (UINT x = 3; x < 7; ++x) {
+        EXPECT_EQ(Pixel(pictures[0], x, 5), Pixel(pictures[1], x, 5)) << x;
+    }
+    // Full coverage is the modulation colour itself; none leaves the background.
+    d3d9test::ExpectColorNear(Pixel(pictures[0], 6, 5), 0xFF8000, 1);
+    EXPECT_EQ(Pixel(pictures[0], 3, 5), 0x000040u);
+}
+
+// End gives back the vertex format and stage 0's texture along with the states, so a
+// caller's own primitives around the sprites keep theirs.
+TEST_F(SpriteTest, EndRestoresTheVertexFormatAndTheBoundTexture)
+{
+    IDirect3DTexture9* mine = MakeTexture(m_pDevice, 2, 2, [](UINT, UINT) -> DWORD { return 0xFFFFFFFF; });
+    IDirect3DTexture9* sprites = MakeTexture(m_pDevice, 2, 2, [](UINT, UINT) -> DWORD { return 0xFF00FF00; });
+    ID3DXSprite* sprite = nullptr;
+    ASSERT_EQ(D3DXCreateSprite(m_pDevice, &sprite), D3D_OK);
+    m_pDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    m_pDevice->SetTexture(0, mine);
+    m_pDevice->BeginScene();
+    for (DWORD flags : {DWORD{0}, D3DXSPRITE_ALPHABLEND}) {
+        ASSERT_EQ(sprite->Begin(flags), D3D_OK);
+        ASSERT_EQ(sprite->Draw(sprites, nullptr, nullptr, nullptr, 0xFFFFFFFF), D3D_OK);
+        ASSERT_EQ(sprite->End(), D3D_OK);
+        DWORD fvf = 0;
+        IDirect3DBaseTexture9* bound = nullptr;
+        m_pDevice->GetFVF(&fvf);
+        m_pDevice->GetTexture(0, &bound);
+        EXPECT_EQ(fvf, static_cast<DWORD>(D3DFVF_XYZRHW | D3DFVF_DIFFUSE));
+        EXPECT_EQ(bound, mine);
+        if (bound)
+            bound->Release();
+    }
+    // Told not to save, the sprite leaves its own format and no texture.
+    ASSERT_EQ(sprite->Begin(D3DXSPRITE_DONOTSAVESTATE), D3D_OK);
+    ASSERT_EQ(sprite->Draw(sprites, nullptr, nullptr, nullptr, 0xFFFFFFFF), D3D_OK);
+    ASSERT_EQ(sprite->End(), D3D_OK);
+    IDirect3DBaseTexture9* bound = mine;
+    m_pDevice->GetTexture(0, &bound);
+    EXPECT_EQ(bound, nullptr);
+    m_pDevice->EndScene();
+    m_pDevice->SetTexture(0, nullptr);
+    sprite->Release();
+    sprites->Release();
+    mine->Release();
+}
+
 struct MeshVertex {
     float x, y, z;
     D3DCOLOR color;
