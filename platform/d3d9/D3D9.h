@@ -45,6 +45,7 @@ struct D3D9TestFaults {
     bool deviceLost;                // Present and TestCooperativeLevel report D3DERR_DEVICELOST
     bool softwareHal;               // HAL is offered on a software renderer too
     D3DFORMAT unavailableFormat;    // CheckDeviceFormat answers D3DERR_NOTAVAILABLE for it
+    D3DFORMAT unavailableFormat2;   // ... and for this one too (a device offering neither)
     bool overrideDeviceIdentifier;  // GetAdapterIdentifier reports deviceIdentifier
     GUID deviceIdentifier;
 };

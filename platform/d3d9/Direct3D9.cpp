@@ -161,9 +161,11 @@ public:
             return D3DERR_INVALIDCALL;
         if (!DeviceTypeAvailable(devType) || adapterFormat != D3DFMT_X8R8G8B8)
             return D3DERR_NOTAVAILABLE;
-        const D3DFORMAT unavailable = CurrentFaults().unavailableFormat;
-        if (unavailable != D3DFMT_UNKNOWN && checkFormat == unavailable)
-            return D3DERR_NOTAVAILABLE;
+        const D3D9TestFaults faults = CurrentFaults();
+        for (D3DFORMAT unavailable : {faults.unavailableFormat, faults.unavailableFormat2}) {
+            if (unavailable != D3DFMT_UNKNOWN && checkFormat == unavailable)
+                return D3DERR_NOTAVAILABLE;
+        }
         if (rType == D3DRTYPE_TEXTURE || rType == D3DRTYPE_SURFACE) {
             if (usage & D3DUSAGE_DEPTHSTENCIL) {
                 return (checkFormat == D3DFMT_D16 || checkFormat == D3DFMT_D24S8 || checkFormat == D3DFMT_D24X8 ||

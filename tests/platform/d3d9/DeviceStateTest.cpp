@@ -256,6 +256,14 @@ TEST_F(FaultTest, InjectedFaultsFailTheCallsTheDeviceWrapperChecks)
     EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8), D3D_OK);
     ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
     EXPECT_TRUE(id.DeviceIdentifier == faults.deviceIdentifier);
+
+    // A second format can be taken away as well.
+    faults.unavailableFormat2 = D3DFMT_A8R8G8B8;
+    D3D9SetTestFaults(&faults);
+    for (D3DFORMAT format : {D3DFMT_A8, D3DFMT_A8R8G8B8})
+        EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, format),
+                  D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_X8R8G8B8), D3D_OK);
     d3d->Release();
 }
 
