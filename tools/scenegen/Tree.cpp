@@ -44,7 +44,7 @@ void AddBark(CMeshData& bark, const CCrown& crown)
     // Trunk: from below the mound to the fork, a slight lean and a flared foot.
     {
         TubeSpec trunk;
-        trunk.points = CurvedPath({0, 0, -8}, {0.02f, 0.0f, 1}, kTrunkTop, 7.0f, 0.03f, 3);
+        trunk.points = CurvedPath({0, 0, -8}, {0.02f, 0.0f, 1}, kTrunkTop, 8.0f, 0.03f, 3);
         for (const Vec3& p : trunk.points) {
             const float t = Clamp01((p.z + 8) / (kTrunkTop.z + 8));
             const float flare = 9.0f * std::exp(-std::max(0.0f, p.z) / 9.0f);
@@ -63,9 +63,9 @@ void AddBark(CMeshData& bark, const CCrown& crown)
         Vec3 to{std::cos(a) * reach, std::sin(a) * reach, 0};
         to.z = GroundHeight(to.x, to.y) - 2.5f;
         TubeSpec root;
-        root.points = CurvedPath(from, {std::cos(a), std::sin(a), -0.6f}, to, 5.0f, 0.06f, 40 + i);
+        root.points = CurvedPath(from, {std::cos(a), std::sin(a), -0.6f}, to, 7.0f, 0.06f, 40 + i);
         root.radii = Taper(root.points.size(), 9.0f, 1.5f);
-        root.sides = 8;
+        root.sides = 6;
         root.bumps = 0.05f;
         root.seed = 50 + i;
         AddTube(bark, root, shade);
@@ -87,9 +87,9 @@ void AddBark(CMeshData& bark, const CCrown& crown)
         const Vec3 start = kTrunkTop - Vec3{0, 0, 12};
         const Vec3 joint = Lerp(start, target, 0.42f) + Vec3{0, 0, 6};
         TubeSpec limbTube;
-        limbTube.points = CurvedPath(start, Normalize(joint - start) + Vec3{0, 0, 0.8f}, joint, 6.0f, 0.05f, 70 + limb);
+        limbTube.points = CurvedPath(start, Normalize(joint - start) + Vec3{0, 0, 0.8f}, joint, 8.0f, 0.05f, 70 + limb);
         limbTube.radii = Taper(limbTube.points.size(), 10.0f, 6.0f);
-        limbTube.sides = 12;
+        limbTube.sides = 10;
         limbTube.bumps = 0.05f;
         limbTube.seed = 80 + limb;
         limbTube.capEnd = false;
@@ -103,20 +103,20 @@ void AddBark(CMeshData& bark, const CCrown& crown)
             ++index;
             const Vec3 end = c.centre - Normalize(c.centre - joint) * (c.radius * 0.25f);
             TubeSpec branch;
-            branch.points = CurvedPath(joint - limbDir * 3.0f, limbDir, end, 6.0f, 0.06f, 100 + limb * 16 + index);
+            branch.points = CurvedPath(joint - limbDir * 3.0f, limbDir, end, 9.0f, 0.06f, 100 + limb * 16 + index);
             branch.radii = Taper(branch.points.size(), 5.5f, 2.2f);
-            branch.sides = 8;
+            branch.sides = 6;
             branch.seed = 120 + limb * 16 + index;
             AddTube(bark, branch, shade);
             const Vec3 dir = Normalize(end - joint);
-            const int twigs = 5;
+            const int twigs = 4;
             for (int t = 0; t < twigs; ++t) {
                 const Vec3 out = Normalize(Vec3{rng.Range(-1, 1), rng.Range(-1, 1), rng.Range(-0.3f, 1)});
                 const Vec3 tip = c.centre + out * (c.radius * rng.Range(0.55f, 0.8f));
                 const float along = rng.Range(0.55f, 0.85f);
                 const Vec3 from = branch.points[static_cast<std::size_t>(along * (branch.points.size() - 1))];
                 TubeSpec twig;
-                twig.points = CurvedPath(from, dir, tip, 6.0f, 0.08f, 300 + limb * 64 + index * 8 + t);
+                twig.points = CurvedPath(from, dir, tip, 9.0f, 0.08f, 300 + limb * 64 + index * 8 + t);
                 twig.radii = Taper(twig.points.size(), 2.0f, 0.5f);
                 twig.sides = 4;
                 twig.seed = 400 + t;
@@ -191,7 +191,7 @@ void AddGround(CMeshData& ground, const CCrown& crown)
         if (r > 320)
             step *= 1.35f;
     }
-    const int sides = 48;
+    const int sides = 40;
     const float tile = 64.0f; // units per repeat of the grass texture
     auto color = [&](Vec3 p) {
         const float sun = 0.22f + 0.78f * crown.SunTransmittance(p);
