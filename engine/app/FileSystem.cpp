@@ -2,6 +2,7 @@
 #include "engine/app/FileSystem.h"
 
 #include "engine/error/Error.h"
+#include "base/WholeFile.h"
 #include "win32/Files.h"
 #include "win32/Path.h"
 
@@ -107,23 +108,16 @@ CFileData* CDirectoryMount::ReadFile(const char* path, CFileData* record)
     FILE* file = Win32Fopen(hostPath.c_str(), "rb");
     if (!file)
         return nullptr;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    if (size < 0 || size > MAX_FILE_SIZE || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
+    // A folder, a file past the limit or a failing read delivers nothing rather than a
+    // part of the file.
+    std::vector<std::uint8_t> bytes;
+    const bool ok = base::ReadWholeStream(file, MAX_FILE_SIZE, bytes) == base::WholeFileStatus::Ok;
+    std::fclose(file);
+    if (!ok)
         return nullptr;
-    }
     CFileData* result = record ? record : new CFileData;
     result->m_contents.Clear();
-    result->m_contents.Reserve(static_cast<std::uint32_t>(size));
-    constexpr std::size_t kChunk = 512000;
-    std::vector<std::uint8_t> staging(kChunk);
-    std::size_t got;
-    while ((got = std::fread(staging.data(), 1, kChunk, file)) > 0 &&
-           result->m_contents.GetSize() + got <= static_cast<std::uint64_t>(MAX_FILE_SIZE))
-        result->m_contents.Append(staging.data(), static_cast<std::uint32_t>(got));
-    std::fclose(file);
+    result->m_contents.Append(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     return result;
 }
 

@@ -1,6 +1,7 @@
 // Reading a whole file, named by a Windows-style path, into memory with a size limit.
 #include "engine/app/WholeFile.h"
 
+#include "base/WholeFile.h"
 #include "win32/Files.h"
 
 #include <cstdio>
@@ -11,25 +12,8 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t
     FILE* file = Win32Fopen(path, "rb");
     if (!file)
         return false;
-    constexpr std::size_t kChunk = 65535;
-    bool ok = true;
-    for (;;) {
-        std::size_t old = out.size();
-        out.resize(old + kChunk);
-        std::size_t got = std::fread(out.data() + old, 1, kChunk, file);
-        out.resize(old + got);
-        if (out.size() > maxSize) {
-            ok = false;
-            break;
-        }
-        if (got < kChunk) {
-            ok = !std::ferror(file);
-            break;
-        }
-    }
+    const bool ok = base::ReadWholeStream(file, maxSize, out) == base::WholeFileStatus::Ok;
     std::fclose(file);
-    if (!ok)
-        out.clear();
     return ok;
 }
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-// Reads the file in chunks of up to 65535 bytes until its end. False when it cannot be
+// Opens a Windows-style path through the file stand-in and reads it whole (base::ReadWholeStream: a
+// folder or a file past maxSize is refused before it is read). False when it cannot be
 // opened, a read fails, or it is larger than maxSize bytes (out is then empty).
 bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t maxSize);
 // Creates or truncates the file and writes the bytes. False on any failure.

@@ -4,12 +4,12 @@
 #include "engine/error/Error.h"
 #include "engine/markup/NameMatch.h"
 #include "engine/markup/TagClasses.h"
+#include "base/WholeFile.h"
 #include "win32/Files.h"
 
 #include <cstdio>
 #include <memory>
-#include <new>
-#include <sys/stat.h>
+#include <vector>
 
 namespace tkml {
 
@@ -95,28 +95,16 @@ bool CTKMLDocument::Load(const char* path, CTag* parent)
 
     // A directory opens on Linux but not on Windows: treat it as a file that does not
     // open. Sizes beyond 32 bits cannot be read, as with GetFileSize.
-    struct stat st{};
-    if (::fstat(::fileno(file.get()), &st) != 0 || S_ISDIR(st.st_mode) || st.st_size < 0 ||
-        static_cast<unsigned long long>(st.st_size) > 0xFFFFFFFFull)
-        return false;
-    const std::size_t size = static_cast<std::size_t>(st.st_size);
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size ? size : 1]);
-    if (!buffer)
-        return false;
-
-    std::size_t read = 0;
-    while (read < size) {
-        std::size_t got = std::fread(buffer.get() + read, 1, size - read, file.get());
-        if (got == 0)
-            break;
-        read += got;
-    }
-    if (std::ferror(file.get()))
+    std::vector<std::uint8_t> bytes;
+    const base::WholeFileStatus status = base::ReadWholeStream(file.get(), 0xFFFFFFFFu, bytes);
+    if (status == base::WholeFileStatus::ReadError)
         qex::RaiseError("VERIFY(ReadFile((HANDLE)hFile, buf, s, &read, NULL)==TRUE) failed.");
-    if (read < size)
+    if (status != base::WholeFileStatus::Ok)
         return false;
 
-    CParserBuffer scope(m_parser, buffer.get(), buffer.get() + size);
+    static const char kEmpty = 0;
+    const char* text = bytes.empty() ? &kEmpty : reinterpret_cast<const char*>(bytes.data());
+    CParserBuffer scope(m_parser, text, text + bytes.size());
     return m_parser.Parse(parent);
 }
 

@@ -1,20 +1,11 @@
 // Win32 stand-in for gdi32's bitmaps: DIB sections, colour tables, BMP resources.
+#include "base/BmpDecoder.h"
 #include "win32/GdiObjects.h"
 #include "win32/Resources.h"
 
 #include <cstring>
 
 namespace {
-
-std::uint32_t U32(const std::uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint16_t U16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
 Win32Bitmap* SelectedBitmap(HDC handle)
 {
@@ -80,65 +71,41 @@ UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colours)
 
 HBITMAP Win32DecodeBmp(const void* data, std::size_t size)
 {
-    const auto* file = static_cast<const std::uint8_t*>(data);
-    if (!file || size < 14 + 40 || file[0] != 'B' || file[1] != 'M')
+    // The one BMP decoder checks every size against the file before anything is allocated.
+    base::CBmpImage image;
+    if (!base::DecodeBmp(static_cast<const std::uint8_t*>(data), size, image))
         return nullptr;
-    std::uint32_t pixelOffset = U32(file + 10);
-    const std::uint8_t* h = file + 14;
-    std::uint32_t headerSize = U32(h);
-    // BITMAPINFOHEADER and its later extensions (V4, V5) share the first 40 bytes.
-    if (headerSize < 40 || headerSize > size - 14)
-        return nullptr;
-    auto width = static_cast<std::int32_t>(U32(h + 4));
-    auto height = static_cast<std::int32_t>(U32(h + 8));
-    std::uint16_t planes = U16(h + 12);
-    std::uint16_t bpp = U16(h + 14);
-    std::uint32_t compression = U32(h + 16);
-    std::uint32_t used = U32(h + 32);
-    bool bitfields = compression == BI_BITFIELDS && (bpp == 32 || bpp == 16);
-    if (planes != 1 || (compression != BI_RGB && !bitfields) || height == 0 || height == INT32_MIN)
-        return nullptr;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)
-        return nullptr;
-    bool bottomUp = height > 0;
-    int rows = bottomUp ? height : -height;
-    auto bitmap = Win32NewBitmap(width, rows, bpp <= 8 ? 8 : 32, bottomUp);
+    const int width = static_cast<int>(image.width);
+    const int rows = static_cast<int>(image.height);
+    // A DIB section keeps the file's row order, so the bits read as the file's would.
+    auto bitmap = Win32NewBitmap(width, rows, image.IsIndexed() ? 8 : 32, image.bBottomUp);
     if (!bitmap)
         return nullptr;
     bitmap->dibSection = true;
-    std::size_t sourceStride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
-    if (pixelOffset > size || sourceStride * rows > size - pixelOffset)
-        return nullptr;
-    if (bpp <= 8) {
-        std::uint32_t maxColours = 1u << bpp;
-        std::uint32_t colours = used == 0 || used > maxColours ? maxColours : used;
-        std::size_t tableOffset = 14 + headerSize + (compression == BI_BITFIELDS && headerSize == 40 ? 12 : 0);
-        if (tableOffset > size || colours * 4 > size - tableOffset)
-            return nullptr;
-        std::memcpy(bitmap->palette, file + tableOffset, colours * 4);
-        bitmap->paletteSize = static_cast<int>(colours);
+    if (image.IsIndexed()) {
+        // RGBQUAD entries: blue, green, red, and a reserved zero byte.
+        for (std::size_t i = 0; i < image.palette.size(); ++i) {
+            const std::uint32_t c = image.palette[i];
+            bitmap->palette[i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
+        }
+        bitmap->paletteSize = static_cast<int>(image.palette.size());
     }
     for (int y = 0; y < rows; ++y) {
-        const std::uint8_t* in = file + pixelOffset + sourceStride * y;
+        const std::size_t imageRow = static_cast<std::size_t>(image.bBottomUp ? rows - 1 - y : y);
         std::uint8_t* out = bitmap->bits.data() + static_cast<std::size_t>(bitmap->stride) * y;
-        switch (bpp) {
-        case 1:
-        case 4:
-            for (int x = 0; x < width; ++x) {
-                int bit = x * bpp;
-                int shift = 8 - bpp - (bit & 7);
-                out[x] = static_cast<std::uint8_t>((in[bit >> 3] >> shift) & ((1 << bpp) - 1));
-            }
-            break;
-        case 8: std::memcpy(out, in, width); break;
-        case 24:
-            for (int x = 0; x < width; ++x) {
-                out[x * 4] = in[x * 3];
-                out[x * 4 + 1] = in[x * 3 + 1];
-                out[x * 4 + 2] = in[x * 3 + 2];
-            }
-            break;
-        case 32: std::memcpy(out, in, static_cast<std::size_t>(width) * 4); break;
+        if (image.IsIndexed()) {
+            std::memcpy(out, image.indices.data() + imageRow * width, static_cast<std::size_t>(width));
+            continue;
+        }
+        // Blue, green, red and the alpha byte (zero where the file has no alpha).
+        const std::uint32_t* in = image.pixels.data() + imageRow * width;
+        const std::uint32_t keep = image.bHasAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = in[x] & keep;
+            out[x * 4] = static_cast<std::uint8_t>(c);
+            out[x * 4 + 1] = static_cast<std::uint8_t>(c >> 8);
+            out[x * 4 + 2] = static_cast<std::uint8_t>(c >> 16);
+            out[x * 4 + 3] = static_cast<std::uint8_t>(c >> 24);
         }
     }
     return static_cast<HBITMAP>(Win32AddGdiObject(std::move(bitmap)));
