@@ -19,6 +19,9 @@
 
 class CDirect3D : public qex::CRefCount {
 public:
+    // The 2D drawing interface on this device (API2D.h).
+    class API2D;
+
     static constexpr int STAGE_COUNT = 8;
 
     // Everything null or empty; present parameters zero except one back buffer, discard

@@ -37,7 +37,8 @@ bool CSmartStack::ReadDevice(std::uint32_t id, std::uint32_t& value)
 
 void CSmartStack::Set(std::uint32_t id, std::uint32_t value)
 {
-    std::printf("Set: %u=%u\n", id, value);
+    if (s_bTrace)
+        std::printf("Set: %u=%u\n", id, value);
     QEX_VERIFY(!m_levels.empty());
     std::uint32_t current = 0;
     if (!Find(id, current)) {
@@ -75,7 +76,8 @@ void CSmartStack::Flush()
 
 void CSmartStack::Push()
 {
-    std::printf("Push\n");
+    if (s_bTrace)
+        std::printf("Push\n");
     m_levels.push_back(std::make_unique<CStateMap>());
 }
 

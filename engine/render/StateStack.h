@@ -38,6 +38,9 @@ public:
     // The value of the topmost level that holds the id.
     bool Find(std::uint32_t id, std::uint32_t& value) const;
 
+    // Whether Set and Push write their trace lines; on unless a tool turns them off.
+    static inline bool s_bTrace = true;
+
     std::size_t GetLevelCount() const { return m_levels.size(); }
     const CStateMap& GetOnDevice() const { return m_onDevice; }
     const CStateMap& GetPending() const { return m_pending; }

@@ -209,6 +209,19 @@ TEST_F(StateStackTest, SetAndPushWriteTraceLines)
     rs.Flush();
     std::fflush(stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Push\nSet: 22=1\nSet: 22=1\n");
+
+    // A tool may silence them; the states behave the same.
+    CSmartStack::s_bTrace = false;
+    ::testing::internal::CaptureStdout();
+    rs.Push();
+    rs.Set(D3DRS_CULLMODE, D3DCULL_NONE);
+    rs.Flush();
+    rs.Pop();
+    rs.Flush();
+    std::fflush(stdout);
+    CSmartStack::s_bTrace = true;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(RenderState(D3DRS_CULLMODE), static_cast<DWORD>(D3DCULL_CCW));
 }
 
 TEST_F(StateStackTest, UnbalancedUseRaisesInsteadOfLosingTheBase)
