@@ -9,6 +9,7 @@
 
 #include "disk/ModuleLimits.h"
 #include "base/ByteReader.h"
+#include "base/ItPatternCells.h"
 #include "engine/app/WholeFile.h"
 
 #include <cstring>
@@ -17,77 +18,38 @@
 namespace {
 
 constexpr int kEmptyPatternRows = 64;
-constexpr int kChannels = 64;
 
-// What the packed format remembers per channel, across all patterns of a file.
-struct ChannelMemory {
-    std::uint8_t mask = 0;
-    std::uint8_t note = 0;
-    std::uint8_t instrument = 0;
-    std::uint8_t volume = 0;
-    std::uint8_t command = 0;
-    std::uint8_t value = 0;
-};
-
-void DecodePattern(CByteReader& in, int& width, ChannelMemory (&memory)[kChannels], CCellGrid<ITCell>& grid)
+void DecodePattern(CByteReader& in, int& width, ItPatternMemory& memory, CCellGrid<ITCell>& grid)
 {
+    CItPatternCells cells(in, ItChannelNumbering::Wrap64, memory);
     int row = 0;
-    std::uint8_t b = 0;
-    while (in.ReadU8(b)) {
-        if (b == 0) {
+    ItPackedCell packed;
+    for (;;) {
+        const CItPatternCells::Item item = cells.Next(packed);
+        if (item == CItPatternCells::Item::End || (item == CItPatternCells::Item::Cell && packed.cut))
+            return;
+        if (item == CItPatternCells::Item::RowEnd) {
             ++row;
             continue;
         }
-        int c = (b - 1) & 63;
-        ChannelMemory& last = memory[c];
-        if ((b & 0x80) && !in.ReadU8(last.mask))
-            return;
-        const std::uint8_t m = last.mask;
         ITCell cell{};
-        if (m & 0x01) {
-            if (!in.ReadU8(cell.note))
-                return;
+        cell.note = packed.note;
+        cell.instrument = packed.instrument;
+        cell.volume = packed.volume;
+        cell.command = packed.command;
+        cell.value = packed.param;
+        if (packed.HasNote())
             cell.flags |= ITCell::HAS_NOTE;
-            last.note = cell.note;
-        }
-        if (m & 0x02) {
-            if (!in.ReadU8(cell.instrument))
-                return;
+        if (packed.HasInstrument())
             cell.flags |= ITCell::HAS_INSTRUMENT;
-            last.instrument = cell.instrument;
-        }
-        if (m & 0x04) {
-            if (!in.ReadU8(cell.volume))
-                return;
+        if (packed.HasVolume())
             cell.flags |= ITCell::HAS_VOLUME;
-            last.volume = cell.volume;
-        }
-        if (m & 0x08) {
-            if (!in.ReadU8(cell.command) || !in.ReadU8(cell.value))
-                return;
+        if (packed.HasCommand())
             cell.flags |= ITCell::HAS_COMMAND;
-            last.command = cell.command;
-            last.value = cell.value;
-        }
-        if (m & 0x10) {
-            cell.note = last.note;
-            cell.flags |= ITCell::HAS_NOTE;
-        }
-        if (m & 0x20) {
-            cell.instrument = last.instrument;
-            cell.flags |= ITCell::HAS_INSTRUMENT;
-        }
-        if (m & 0x40) {
-            cell.volume = last.volume;
-            cell.flags |= ITCell::HAS_VOLUME;
-        }
-        if (m & 0x80) {
-            cell.command = last.command;
-            cell.value = last.value;
-            cell.flags |= ITCell::HAS_COMMAND;
-        }
-        if ((m & (0x01 | 0x10)) && !(m & (0x04 | 0x40)))
+        // A note without a volume plays at full volume.
+        if (packed.HasNote() && !packed.HasVolume())
             cell.volume = 0x3F;
+        const int c = packed.channel;
         if (c >= width) {
             width = c + 1;
             grid.Resize(width, grid.GetHeight());
@@ -135,7 +97,8 @@ bool CITModule::LoadFromMemory(const std::uint8_t* data, std::size_t size)
     m_patterns.SetCount(patterns);
     m_rows.assign(static_cast<std::size_t>(patterns), kEmptyPatternRows);
     int width = 1;
-    ChannelMemory memory[kChannels];
+    // The channel memory runs on from one pattern to the next.
+    ItPatternMemory memory{};
     for (int i = 0; i < patterns; ++i) {
         auto* grid = new CCellGrid<ITCell>;
         m_patterns.Set(i, grid);

@@ -10,6 +10,7 @@
 
 #include "disk/ModuleLimits.h"
 #include "base/ByteReader.h"
+#include "base/XmPatternCells.h"
 #include "engine/app/WholeFile.h"
 
 #include <cstring>
@@ -26,29 +27,18 @@ void DecodePattern(const std::uint8_t* packed, std::size_t size, int channels, C
         return;
     CByteReader in(packed, size);
     for (long k = 0; !in.AtEnd(); ++k) {
-        std::uint8_t b = 0;
-        in.ReadU8(b);
-        XMCell cell{};
-        bool complete = true;
-        if (b & 0x80) {
-            if (b & 0x01) {
-                complete = complete && in.ReadU8(cell.note);
-                cell.volume = 0x3F;
-            }
-            if (b & 0x02)
-                complete = complete && in.ReadU8(cell.instrument);
-            if (b & 0x04)
-                complete = complete && in.ReadU8(cell.volume);
-            if (b & 0x08)
-                complete = complete && in.ReadU8(cell.effect);
-            if (b & 0x10)
-                complete = complete && in.ReadU8(cell.param);
-        } else {
-            cell.note = b;
-            complete = in.ReadU8(cell.instrument) && in.ReadU8(cell.volume) && in.ReadU8(cell.effect) && in.ReadU8(cell.param);
-        }
-        if (!complete)
+        const XmPackedCell packedCell = ReadXmCell(in);
+        if (in.Failed())
             return; // the cell asks for bytes beyond the packed data
+        XMCell cell{};
+        cell.note = packedCell.note;
+        cell.instrument = packedCell.instrument;
+        // A note without a volume plays at full volume.
+        cell.volume = (packedCell.fields & XmPackedCell::VOLUME) ? packedCell.volume
+                      : (packedCell.fields & XmPackedCell::NOTE) ? 0x3F
+                                                                 : 0;
+        cell.effect = packedCell.effect;
+        cell.param = packedCell.param;
         long row = k / channels;
         if (row >= notedata::kMaxRows)
             return;

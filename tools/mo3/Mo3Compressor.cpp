@@ -3,6 +3,8 @@
 
 #include "tools/mo3/ModuleError.h"
 
+#include "base/ByteReader.h"
+
 #include <algorithm>
 
 namespace mo3 {
@@ -205,11 +207,12 @@ std::vector<std::uint8_t> DecompressMusicData(const std::uint8_t* stream, std::s
     if (size == 0)
         return out;
     out.reserve(size);
-    std::size_t in = 0;
+    CByteReader in(stream, streamSize);
     auto byte = [&]() -> std::uint8_t {
-        if (in >= streamSize)
+        std::uint8_t value = 0;
+        if (!in.ReadU8(value))
             Fail("compressed music data ends early");
-        return stream[in++];
+        return value;
     };
     unsigned control = 0;
     auto bit = [&]() -> unsigned {

@@ -177,148 +177,171 @@ std::vector<Mo3Command> EncodeCell(ModuleType type, const Cell& cell)
     return out;
 }
 
-Cell DecodeCell(ModuleType type, const std::vector<Mo3Command>& commands)
+namespace {
+
+// The decoders of single commands, each as libopenmpt reads it into the cell so far.
+
+void DecodeNote(bool it, std::uint8_t p, Cell& m)
 {
-    const bool it = type == ModuleType::It;
-    Cell m;
-    for (const Mo3Command& c : commands) {
-        const std::uint8_t p = c.param;
-        switch (c.command) {
-        case 0x01:
-            if (p < 120)
-                m.note = static_cast<std::uint8_t>(p + (it ? 1 : 13));
-            else
-                m.note = p == 0xFF ? kNoteKeyOff : p == 0xFE ? kNoteCut : kNoteFade;
-            break;
-        case 0x02: m.instrument = static_cast<std::uint8_t>(p + 1); break;
-        case 0x06:
-            if (m.volumeCommand == kVolNone && !it && !(p & 0x0F)) {
+    if (p < 120)
+        m.note = static_cast<std::uint8_t>(p + (it ? 1 : 13));
+    else
+        m.note = p == 0xFF ? kNoteKeyOff : p == 0xFE ? kNoteCut : kNoteFade;
+}
+
+// Tone portamento goes to an empty volume column when the column can hold its speed.
+void DecodeTonePorta(bool it, std::uint8_t p, Cell& m)
+{
+    if (m.volumeCommand == kVolNone && !it && !(p & 0x0F)) {
+        m.volumeCommand = kVolTonePorta;
+        m.volume = p >> 4;
+        return;
+    }
+    if (m.volumeCommand == kVolNone && it) {
+        for (std::uint8_t i = 0; i < 10; ++i) {
+            if (kItPortaVolume[i] == p) {
                 m.volumeCommand = kVolTonePorta;
-                m.volume = p >> 4;
-                break;
+                m.volume = i;
+                return;
             }
-            if (m.volumeCommand == kVolNone && it) {
-                for (std::uint8_t i = 0; i < 10; ++i) {
-                    if (kItPortaVolume[i] == p) {
-                        m.volumeCommand = kVolTonePorta;
-                        m.volume = i;
-                        break;
-                    }
-                }
-                if (m.volumeCommand != kVolNone)
-                    break;
-            }
-            m.command = kFxTonePorta;
-            m.param = p;
-            break;
-        case 0x07:
-            if (m.volumeCommand == kVolNone && p < 10 && it) {
-                m.volumeCommand = kVolVibratoDepth;
-                m.volume = p;
-            } else {
-                m.command = kFxVibrato;
-                m.param = p;
-            }
-            break;
-        case 0x0B:
-            if (m.volumeCommand == kVolNone) {
-                if (it && p == 0xFF) {
-                    m.volumeCommand = kVolPanning;
-                    m.volume = 64;
-                    break;
-                }
-                if ((it && !(p & 0x03)) || (!it && !(p & 0x0F))) {
-                    m.volumeCommand = kVolPanning;
-                    m.volume = p / 4;
-                    break;
-                }
-            }
-            m.command = kFxPanning8;
-            m.param = p;
-            break;
-        case 0x0F:
-            if (m.volumeCommand == kVolNone && p <= 64) {
-                m.volumeCommand = kVolVolume;
-                m.volume = p;
-            } else {
-                m.command = kFxVolume;
-                m.param = p;
-            }
-            break;
-        case 0x10:
-            m.command = kFxPatternBreak;
-            m.param = it ? p : static_cast<std::uint8_t>((p >> 4) * 10 + (p & 0x0F));
-            break;
-        case 0x12:
-            m.param = p;
-            m.command = p < 0x20 ? kFxSpeed : kFxTempo;
-            break;
-        case 0x14:
-        case 0x15:
-            if (p & 0xF0) {
-                m.volumeCommand = c.command == 0x14 ? kVolSlideUp : kVolFineUp;
-                m.volume = p >> 4;
-            } else {
-                m.volumeCommand = c.command == 0x14 ? kVolSlideDown : kVolFineDown;
-                m.volume = p & 0x0F;
-            }
-            break;
-        case 0x1B:
-            if (p & 0xF0) {
-                m.volumeCommand = kVolPanSlideRight;
-                m.volume = p >> 4;
-            } else {
-                m.volumeCommand = kVolPanSlideLeft;
-                m.volume = p & 0x0F;
-            }
-            break;
-        case 0x1D:
-            m.command = kFxXFinePortaUpDown;
-            m.param = static_cast<std::uint8_t>(0x10 | p);
-            break;
-        case 0x1E:
-            m.command = kFxXFinePortaUpDown;
-            m.param = static_cast<std::uint8_t>(0x20 | p);
-            break;
-        case 0x1F:
-        case 0x20:
-            m.volumeCommand = c.command == 0x1F ? kVolVibratoSpeed : kVolVibratoDepth;
-            m.volume = p;
-            break;
-        case 0x22:
-            m.command = m.command == kFxTonePorta ? kFxTonePortaVol : m.command == kFxVibrato ? kFxVibratoVol : kFxVolumeSlide;
-            m.param = p;
-            break;
-        case 0x30:
-            m.volume = p % 10;
-            if (p < 10)
-                m.volumeCommand = kVolFineUp;
-            else if (p < 20)
-                m.volumeCommand = kVolFineDown;
-            else if (p < 30)
-                m.volumeCommand = kVolSlideUp;
-            else if (p < 40)
-                m.volumeCommand = kVolSlideDown;
-            break;
-        case 0x31:
-        case 0x32:
-            m.volumeCommand = c.command == 0x31 ? kVolPortaDown : kVolPortaUp;
-            m.volume = p;
-            break;
-        case 0x34:
-            if (p >= 223 && p <= 232) {
-                m.volumeCommand = kVolOffset;
-                m.volume = static_cast<std::uint8_t>(p - 223);
-            }
-            break;
-        default:
-            if (c.command < std::size(kPlainEffect)) {
-                m.command = kPlainEffect[c.command];
-                m.param = p;
-            }
-            break;
         }
     }
+    m.command = kFxTonePorta;
+    m.param = p;
+}
+
+void DecodeVibrato(bool it, std::uint8_t p, Cell& m)
+{
+    if (m.volumeCommand == kVolNone && p < 10 && it) {
+        m.volumeCommand = kVolVibratoDepth;
+        m.volume = p;
+    } else {
+        m.command = kFxVibrato;
+        m.param = p;
+    }
+}
+
+void DecodePanning(bool it, std::uint8_t p, Cell& m)
+{
+    if (m.volumeCommand == kVolNone) {
+        if (it && p == 0xFF) {
+            m.volumeCommand = kVolPanning;
+            m.volume = 64;
+            return;
+        }
+        if ((it && !(p & 0x03)) || (!it && !(p & 0x0F))) {
+            m.volumeCommand = kVolPanning;
+            m.volume = p / 4;
+            return;
+        }
+    }
+    m.command = kFxPanning8;
+    m.param = p;
+}
+
+void DecodeVolume(std::uint8_t p, Cell& m)
+{
+    if (m.volumeCommand == kVolNone && p <= 64) {
+        m.volumeCommand = kVolVolume;
+        m.volume = p;
+    } else {
+        m.command = kFxVolume;
+        m.param = p;
+    }
+}
+
+// A slide of the volume column: up (or right) in the high nibble, else down (or left).
+void DecodeColumnSlide(std::uint8_t p, std::uint8_t up, std::uint8_t down, Cell& m)
+{
+    if (p & 0xF0) {
+        m.volumeCommand = up;
+        m.volume = p >> 4;
+    } else {
+        m.volumeCommand = down;
+        m.volume = p & 0x0F;
+    }
+}
+
+// IT's fine and normal volume slides of the volume column, in steps of ten.
+void DecodeItVolumeSlide(std::uint8_t p, Cell& m)
+{
+    m.volume = p % 10;
+    if (p < 10)
+        m.volumeCommand = kVolFineUp;
+    else if (p < 20)
+        m.volumeCommand = kVolFineDown;
+    else if (p < 30)
+        m.volumeCommand = kVolSlideUp;
+    else if (p < 40)
+        m.volumeCommand = kVolSlideDown;
+}
+
+void DecodeCommand(bool it, const Mo3Command& c, Cell& m)
+{
+    const std::uint8_t p = c.param;
+    switch (c.command) {
+    case 0x01: DecodeNote(it, p, m); break;
+    case 0x02: m.instrument = static_cast<std::uint8_t>(p + 1); break;
+    case 0x06: DecodeTonePorta(it, p, m); break;
+    case 0x07: DecodeVibrato(it, p, m); break;
+    case 0x0B: DecodePanning(it, p, m); break;
+    case 0x0F: DecodeVolume(p, m); break;
+    case 0x10:
+        m.command = kFxPatternBreak;
+        m.param = it ? p : static_cast<std::uint8_t>((p >> 4) * 10 + (p & 0x0F));
+        break;
+    case 0x12:
+        m.param = p;
+        m.command = p < 0x20 ? kFxSpeed : kFxTempo;
+        break;
+    case 0x14: DecodeColumnSlide(p, kVolSlideUp, kVolSlideDown, m); break;
+    case 0x15: DecodeColumnSlide(p, kVolFineUp, kVolFineDown, m); break;
+    case 0x1B: DecodeColumnSlide(p, kVolPanSlideRight, kVolPanSlideLeft, m); break;
+    case 0x1D:
+        m.command = kFxXFinePortaUpDown;
+        m.param = static_cast<std::uint8_t>(0x10 | p);
+        break;
+    case 0x1E:
+        m.command = kFxXFinePortaUpDown;
+        m.param = static_cast<std::uint8_t>(0x20 | p);
+        break;
+    case 0x1F:
+    case 0x20:
+        m.volumeCommand = c.command == 0x1F ? kVolVibratoSpeed : kVolVibratoDepth;
+        m.volume = p;
+        break;
+    case 0x22:
+        m.command = m.command == kFxTonePorta ? kFxTonePortaVol : m.command == kFxVibrato ? kFxVibratoVol : kFxVolumeSlide;
+        m.param = p;
+        break;
+    case 0x30: DecodeItVolumeSlide(p, m); break;
+    case 0x31:
+    case 0x32:
+        m.volumeCommand = c.command == 0x31 ? kVolPortaDown : kVolPortaUp;
+        m.volume = p;
+        break;
+    case 0x34:
+        if (p >= 223 && p <= 232) {
+            m.volumeCommand = kVolOffset;
+            m.volume = static_cast<std::uint8_t>(p - 223);
+        }
+        break;
+    default:
+        if (c.command < std::size(kPlainEffect)) {
+            m.command = kPlainEffect[c.command];
+            m.param = p;
+        }
+        break;
+    }
+}
+
+} // namespace
+
+Cell DecodeCell(ModuleType type, const std::vector<Mo3Command>& commands)
+{
+    Cell m;
+    for (const Mo3Command& c : commands)
+        DecodeCommand(type == ModuleType::It, c, m);
     return m;
 }
 

@@ -3,6 +3,8 @@
 
 #include "tools/mo3/ModuleError.h"
 
+#include "base/ByteReader.h"
+
 #include <algorithm>
 
 namespace mo3 {
@@ -61,20 +63,22 @@ private:
 
 class CBitUnpacker {
 public:
-    CBitUnpacker(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    CBitUnpacker(const std::uint8_t* data, std::size_t size) : m_in(data, size) {}
     unsigned Bit()
     {
-        if (m_pos >= m_size * 8)
-            Fail("compressed sample data ends early");
-        const unsigned bit = (m_data[m_pos / 8] >> (7 - m_pos % 8)) & 1;
-        ++m_pos;
-        return bit;
+        if (m_left == 0) {
+            if (!m_in.ReadU8(m_byte))
+                Fail("compressed sample data ends early");
+            m_left = 8;
+        }
+        --m_left;
+        return (m_byte >> m_left) & 1;
     }
 
 private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
+    CByteReader m_in;
+    std::uint8_t m_byte = 0;
+    int m_left = 0; // bits of m_byte not yet taken
 };
 
 } // namespace

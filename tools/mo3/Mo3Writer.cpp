@@ -238,9 +238,7 @@ std::vector<std::uint8_t> PlaybackChunk(const Module& module)
     return out.data;
 }
 
-} // namespace
-
-std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report, const Mo3Options& options)
+void CheckWritable(const Module& module)
 {
     const bool it = module.type == ModuleType::It;
     if (module.channels == 0 || module.channels > 64)
@@ -254,33 +252,40 @@ std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report, cons
     if (module.playback.clearZxxMacros && UsesMidiMacros(module) &&
         !(it && module.trackerVersion >= 0x0100 && module.trackerVersion < 0x0214))
         Fail("the module uses MIDI macro commands that libopenmpt silences for the original only");
+}
 
-    Mo3Report stats;
-    // Tracks, shared between patterns and channels wherever they are equal.
-    std::map<std::vector<std::uint8_t>, std::uint16_t> trackIndex;
+// The patterns as MO3 tracks: each distinct track once, and a table naming the track of
+// every pattern and channel.
+struct Mo3Tracks {
+    std::map<std::vector<std::uint8_t>, std::uint16_t> index;
     std::vector<const std::vector<std::uint8_t>*> tracks;
-    std::vector<std::uint16_t> trackTable;
+    std::vector<std::uint16_t> table;
+};
+
+void BuildTracks(const Module& module, Mo3Tracks& out, std::size_t& movedCells)
+{
     for (const Pattern& pattern : module.patterns) {
         if (pattern.rows == 0 || pattern.rows > 1024)
             continue; // libopenmpt skips such a pattern and its table entries
         for (std::size_t channel = 0; channel < module.channels; ++channel) {
             std::vector<std::uint8_t> track =
-                EncodeTrack(module.type, pattern.cells.data() + channel, module.channels, pattern.rows, stats.movedCells);
-            auto found = trackIndex.find(track);
-            if (found == trackIndex.end()) {
-                if (tracks.size() >= 0xFFFF)
+                EncodeTrack(module.type, pattern.cells.data() + channel, module.channels, pattern.rows, movedCells);
+            auto found = out.index.find(track);
+            if (found == out.index.end()) {
+                if (out.tracks.size() >= 0xFFFF)
                     Fail("too many distinct tracks for MO3");
-                found = trackIndex.emplace(std::move(track), static_cast<std::uint16_t>(tracks.size())).first;
-                tracks.push_back(&found->first);
+                found = out.index.emplace(std::move(track), static_cast<std::uint16_t>(out.tracks.size())).first;
+                out.tracks.push_back(&found->first);
             }
-            trackTable.push_back(found->second);
+            out.table.push_back(found->second);
         }
     }
-    trackTable.resize(module.patterns.size() * module.channels, 0);
-    if (options.refuseMovedCells && stats.movedCells)
-        Fail("%zu pattern cells would be read back with their effect in the volume column", stats.movedCells);
+    out.table.resize(module.patterns.size() * module.channels, 0);
+}
 
-    CBytes music;
+void WriteFileHeader(CBytes& music, const Module& module, std::size_t trackCount)
+{
+    const bool it = module.type == ModuleType::It;
     music.Text(module.name);
     music.Text(module.message);
     const std::size_t headerStart = music.data.size();
@@ -288,7 +293,7 @@ std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report, cons
     music.U16(static_cast<std::uint32_t>(module.orders.size()));
     music.U16(module.restartPosition);
     music.U16(static_cast<std::uint32_t>(module.patterns.size()));
-    music.U16(static_cast<std::uint32_t>(tracks.size()));
+    music.U16(static_cast<std::uint32_t>(trackCount));
     music.U16(static_cast<std::uint32_t>(module.instrumentMode || !it ? module.instruments.size() : 0));
     music.U16(static_cast<std::uint32_t>(module.samples.size()));
     music.U8(module.speed);
@@ -324,32 +329,39 @@ std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report, cons
     music.data.resize(music.data.size() + 16 + 256, 0); // no MIDI macros of MO3's own
     if (music.data.size() - headerStart != 422)
         Fail("internal error: MO3 header has the wrong size");
+}
 
+void WritePatternData(CBytes& music, const Module& module, const Mo3Tracks& tracks)
+{
     music.Raw(module.orders);
-    for (std::uint16_t index : trackTable)
+    for (std::uint16_t index : tracks.table)
         music.U16(index);
     for (const Pattern& pattern : module.patterns)
         music.U16(pattern.rows);
-    for (const auto* track : tracks) {
+    for (const auto* track : tracks.tracks) {
         music.U32(static_cast<std::uint32_t>(track->size()));
         music.Raw(*track);
     }
-    if (module.instrumentMode || !it) {
-        for (const Instrument& instrument : module.instruments)
-            WriteInstrument(music, module, instrument);
-    }
-    // Each sample is stored delta-prediction packed where that is smaller, else as PCM.
+}
+
+// Writes the sample headers; returns each sample's data as stored: delta-prediction
+// packed where that is smaller, else plain PCM.
+std::vector<std::vector<std::uint8_t>> WriteSamples(CBytes& music, const Module& module, const Mo3Options& options)
+{
     std::vector<std::vector<std::uint8_t>> stored;
-    std::size_t sampleBytes = 0;
     for (const Sample& sample : module.samples) {
         std::vector<std::uint8_t> packed = options.packSamples ? PackDeltaPrediction(sample) : std::vector<std::uint8_t>{};
         const bool usePacked = !packed.empty() && packed.size() < sample.data.size();
         WriteSampleHeader(music, module, sample, usePacked ? packed.size() : 0);
         stored.push_back(usePacked ? std::move(packed) : sample.data);
-        sampleBytes += stored.back().size();
     }
+    return stored;
+}
 
-    if (it) {
+// The chunks after the samples: IT versions, the MIDI macros, libopenmpt's settings.
+void WriteChunks(CBytes& music, const Module& module)
+{
+    if (module.type == ModuleType::It) {
         music.Magic("VERS");
         music.U32(4);
         music.U16(module.trackerVersion);
@@ -364,6 +376,28 @@ std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report, cons
     music.Magic("OMPT");
     music.U32(static_cast<std::uint32_t>(playback.size()));
     music.Raw(playback);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report, const Mo3Options& options)
+{
+    CheckWritable(module);
+    Mo3Report stats;
+    Mo3Tracks tracks;
+    BuildTracks(module, tracks, stats.movedCells);
+    if (options.refuseMovedCells && stats.movedCells)
+        Fail("%zu pattern cells would be read back with their effect in the volume column", stats.movedCells);
+
+    CBytes music;
+    WriteFileHeader(music, module, tracks.tracks.size());
+    WritePatternData(music, module, tracks);
+    if (module.instrumentMode || module.type != ModuleType::It) {
+        for (const Instrument& instrument : module.instruments)
+            WriteInstrument(music, module, instrument);
+    }
+    const std::vector<std::vector<std::uint8_t>> stored = WriteSamples(music, module, options);
+    WriteChunks(music, module);
 
     const std::vector<std::uint8_t> compressed = CompressMusicData(music.data);
     CBytes file;
@@ -373,11 +407,14 @@ std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report, cons
     file.U32(static_cast<std::uint32_t>(music.data.size()));
     file.U32(static_cast<std::uint32_t>(compressed.size()));
     file.Raw(compressed);
+    std::size_t sampleBytes = 0;
+    for (const std::vector<std::uint8_t>& data : stored)
+        sampleBytes += data.size();
     file.data.reserve(file.data.size() + sampleBytes);
     for (const std::vector<std::uint8_t>& data : stored)
         file.Raw(data);
 
-    stats.tracks = tracks.size();
+    stats.tracks = tracks.tracks.size();
     stats.musicBytes = music.data.size();
     stats.compressedBytes = compressed.size();
     stats.sampleBytes = sampleBytes;

@@ -1,6 +1,6 @@
 // mo3::CModuleInput: bounded reads of a module file that fail with a clear error.
 //
-// A thin layer over the engine's CByteReader: every read either succeeds or throws
+// A thin layer over the basement's CByteReader: every read either succeeds or throws
 // CModuleError naming what was being read, so a truncated or hostile file can never
 // make a reader step past its block.
 #pragma once

@@ -4,6 +4,7 @@
 #include "tools/mo3/ModuleReader.h"
 #include "tools/mo3/PlaybackFlags.h"
 #include "tools/mo3/SampleData.h"
+#include "tools/mo3/XmCells.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,7 +16,6 @@ namespace {
 constexpr std::size_t kXmHeaderSize = 80;
 constexpr std::size_t kXmInstrumentHeaderSize = 263;
 constexpr std::size_t kXmSampleHeaderSize = 40;
-constexpr std::uint32_t kMaxPatternRows = 1024;
 constexpr std::uint32_t kMaxSamples = 3999;
 constexpr std::uint32_t kMaxSampleLength = 0x10000000;
 
@@ -33,146 +33,223 @@ enum TrackerGuess : unsigned {
     kGuessEmptyOrders = 0x400,
 };
 
-std::string SpacePadded(const std::uint8_t* text, std::size_t length)
-{
-    std::string result(reinterpret_cast<const char*>(text), length);
-    for (char& c : result) {
-        if (c == '\0')
-            c = ' ';
-    }
-    while (!result.empty() && result.back() == ' ')
-        result.pop_back();
-    return result;
-}
-
-// Reads the next byte of a pattern's packed data; past its end libopenmpt reads zeros.
-struct PackedCursor {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos = 0;
-    std::uint8_t Next() { return pos < size ? data[pos++] : 0; }
+// The file header, as stored.
+struct XmHeader {
+    std::uint8_t songName[20];
+    std::uint8_t trackerName[20];
+    std::uint16_t version;
+    std::uint32_t headerSize;
+    std::uint16_t orderCount, restartPosition, channels, patternCount, instrumentCount, flags, speed, tempo;
 };
 
-void ConvertXmEffect(Cell& cell, std::uint8_t command, std::uint8_t param)
+// What the instruments tell libopenmpt about the tracker, gathered as they are read.
+struct XmTrackerClues {
+    unsigned guess = kGuessUnknown;
+    bool nullInName = false;
+    int instrumentType = -1;
+    std::uint8_t sampleReserved = 0;
+};
+
+// The fields of an instrument header that the reader uses, as stored.
+struct XmInstrumentHeader {
+    std::uint32_t size;
+    std::uint8_t name[22];
+    std::uint8_t type;
+    std::uint16_t sampleCount;
+    std::uint32_t sampleHeaderSize;
+    std::uint8_t keyboard[96];
+    std::uint8_t volumePoints[48], panningPoints[48];
+    std::uint8_t volumeCount, panningCount;
+    std::uint8_t volumeSustain, volumeLoopStart, volumeLoopEnd;
+    std::uint8_t panningSustain, panningLoopStart, panningLoopEnd;
+    std::uint8_t volumeFlags, panningFlags;
+    std::uint8_t vibratoType, vibratoSweep, vibratoDepth, vibratoRate;
+    std::uint16_t fadeOut;
+    std::uint8_t midiEnabled, midiChannel;
+    std::uint16_t midiProgram;
+    std::uint8_t muteComputer;
+};
+
+// A sample header's storage fields, kept until the instrument's data is read.
+struct XmSampleStorage {
+    std::uint8_t flags;
+    std::uint8_t reserved;
+    std::uint32_t bytes;
+};
+
+// A text field of an XM file: NULs read as blanks, trailing blanks removed.
+std::string ReadXmText(CByteReader& in, std::size_t length)
 {
-    cell.param = param;
-    if (!(command | param)) {
-        cell.command = kFxNone;
-        return;
-    }
-    switch (command) {
-    case 0x00: cell.command = param ? kFxArpeggio : kFxNone; break;
-    case 0x01: cell.command = kFxPortaUp; break;
-    case 0x02: cell.command = kFxPortaDown; break;
-    case 0x03: cell.command = kFxTonePorta; break;
-    case 0x04: cell.command = kFxVibrato; break;
-    case 0x05: cell.command = kFxTonePortaVol; break;
-    case 0x06: cell.command = kFxVibratoVol; break;
-    case 0x07: cell.command = kFxTremolo; break;
-    case 0x08: cell.command = kFxPanning8; break;
-    case 0x09: cell.command = kFxOffset; break;
-    case 0x0A: cell.command = kFxVolumeSlide; break;
-    case 0x0B: cell.command = kFxPositionJump; break;
-    case 0x0C: cell.command = kFxVolume; break;
-    case 0x0D:
-        cell.command = kFxPatternBreak;
-        cell.param = static_cast<std::uint8_t>((param >> 4) * 10 + (param & 0x0F));
-        break;
-    case 0x0E: cell.command = kFxModCmdEx; break;
-    case 0x0F: cell.command = param < 0x20 ? kFxSpeed : kFxTempo; break;
-    case 'G' - 55: cell.command = kFxGlobalVolume; break;
-    case 'H' - 55: cell.command = kFxGlobalVolSlide; break;
-    case 'K' - 55: cell.command = kFxKeyOff; break;
-    case 'L' - 55: cell.command = kFxSetEnvPosition; break;
-    case 'P' - 55: cell.command = kFxPanningSlide; break;
-    case 'R' - 55: cell.command = kFxRetrig; break;
-    case 'T' - 55: cell.command = kFxTremor; break;
-    case 'W' - 55: cell.command = kFxDummy; break;
-    case 'X' - 55: cell.command = kFxXFinePortaUpDown; break;
-    case 'Y' - 55: cell.command = kFxPanbrello; break;
-    case 'Z' - 55: cell.command = kFxMidi; break;
-    case 36: cell.command = kFxSmoothMidi; break;
-    case 37: cell.command = kFxSmoothMidi; break;
-    case 38: cell.command = kFxXParam; break;
-    default: cell.command = kFxNone; break;
-    }
+    std::string text(length, '\0');
+    in.Bytes(text.data(), length);
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
 }
 
-void ConvertXmVolume(Cell& cell, std::uint8_t volume)
+XmHeader ReadXmHeader(const std::uint8_t* data, std::size_t size)
 {
-    static constexpr std::uint8_t kVolumeEffects[] = {
-        kVolSlideDown,   kVolSlideUp,       kVolFineDown,    kVolFineUp,         kVolVibratoSpeed,
-        kVolVibratoDepth, kVolPanning,      kVolPanSlideLeft, kVolPanSlideRight, kVolTonePorta,
-    };
-    if (volume >= 0x10 && volume <= 0x50) {
-        cell.volumeCommand = kVolVolume;
-        cell.volume = static_cast<std::uint8_t>(volume - 0x10);
-    } else if (volume >= 0x60) {
-        cell.volumeCommand = kVolumeEffects[(volume - 0x60) >> 4];
-        cell.volume = volume & 0x0F;
-        if (cell.volumeCommand == kVolPanning)
-            cell.volume = static_cast<std::uint8_t>(cell.volume * 4);
-    }
+    CByteReader in(data, size);
+    char id[17];
+    in.Bytes(id, sizeof(id));
+    if (!in.CanRead(kXmHeaderSize - sizeof(id)) || std::memcmp(id, "Extended Module: ", 17) != 0)
+        Fail("not an XM module");
+    XmHeader h;
+    in.Bytes(h.songName, sizeof(h.songName));
+    in.Advance(1);
+    in.Bytes(h.trackerName, sizeof(h.trackerName));
+    h.version = in.U16();
+    h.headerSize = in.U32();
+    h.orderCount = in.U16();
+    h.restartPosition = in.U16();
+    h.channels = in.U16();
+    h.patternCount = in.U16();
+    h.instrumentCount = in.U16();
+    h.flags = in.U16();
+    h.speed = in.U16();
+    h.tempo = in.U16();
+    return h;
 }
 
-void ReadXmPatterns(CModuleInput& in, Module& module, std::uint16_t count)
+void CheckXmHeader(const XmHeader& h)
 {
-    module.patterns.resize(count);
-    for (Pattern& pattern : module.patterns) {
-        const std::size_t start = in.Tell();
-        const std::uint32_t headerSize = in.U32("a pattern header");
-        in.Skip(1, "a pattern header");
-        std::uint32_t rows = in.U16("a pattern header");
-        const std::uint16_t packedSize = in.U16("a pattern header");
-        if (rows == 0)
-            rows = 64;
-        rows = std::min(rows, kMaxPatternRows);
-        in.Seek(start + headerSize, "a pattern");
-        if (!in.CanRead(packedSize))
-            Fail("the file ends inside the data of pattern %zu", static_cast<std::size_t>(&pattern - module.patterns.data()));
-        PackedCursor packed{in.Current(), packedSize};
-        in.Skip(packedSize, "pattern data");
-        pattern.rows = rows;
-        pattern.cells.assign(static_cast<std::size_t>(rows) * module.channels, Cell{});
-        if (packedSize == 0)
-            continue;
-        for (Cell& cell : pattern.cells) {
-            std::uint8_t info = packed.Next();
-            std::uint8_t note = 0, instrument = 0, volume = 0, command = 0, param = 0;
-            if (info & 0x80) {
-                if (info & 0x01)
-                    note = packed.Next();
-            } else {
-                note = info;
-                info = 0xFF;
-            }
-            if (info & 0x02)
-                instrument = packed.Next();
-            if (info & 0x04)
-                volume = packed.Next();
-            if (info & 0x08)
-                command = packed.Next();
-            if (info & 0x10)
-                param = packed.Next();
-            if (note == 97)
-                cell.note = kNoteKeyOff;
-            else if (note > 0 && note < 97)
-                cell.note = static_cast<std::uint8_t>(note + 12);
-            cell.instrument = instrument == 0xFF ? 0 : instrument;
-            ConvertXmEffect(cell, command, param);
-            ConvertXmVolume(cell, volume);
+    if (h.channels == 0 || h.channels > 64)
+        Fail("XM channel count %u is outside 1...64", h.channels);
+    if (h.version < 0x0104)
+        Fail("XM version %x.%02x is not supported (1.04 is)", h.version >> 8, h.version & 0xFF);
+    if (h.orderCount > 256)
+        Fail("XM order list of %u entries is longer than 256", h.orderCount);
+    if (h.speed > 255)
+        Fail("XM speed %u does not fit an MO3 header", h.speed);
+    if (h.patternCount > 256)
+        Fail("the module has %u patterns, more than XM's 256", h.patternCount);
+}
+
+Module NewXmModule(const XmHeader& h)
+{
+    Module module;
+    module.type = ModuleType::Xm;
+    module.channels = h.channels;
+    CByteReader songName(h.songName, sizeof(h.songName));
+    module.name = ReadXmText(songName, sizeof(h.songName));
+    CByteReader trackerName(h.trackerName, sizeof(h.trackerName));
+    module.trackerName = ReadXmText(trackerName, sizeof(h.trackerName));
+    module.restartPosition = h.restartPosition;
+    if (h.speed)
+        module.speed = h.speed;
+    // libopenmpt limits the tempo to the format's range for the original and the copy alike.
+    if (h.tempo)
+        module.tempo = h.tempo;
+    module.linearSlides = (h.flags & 0x0001) != 0;
+    module.extendedFilterRange = (h.flags & 0x1000) != 0;
+    module.globalVolume = 128;
+    module.playback.behaviours = DefaultXmPlaybackFlags();
+    module.playback.mixLevels = 4;
+    module.playback.samplePreAmp = 48;
+    return module;
+}
+
+// libopenmpt's first guess from the tracker name and header size.
+XmTrackerClues GuessXmTracker(const XmHeader& h, Module& module)
+{
+    XmTrackerClues clues;
+    const char* tracker = reinterpret_cast<const char*>(h.trackerName);
+    clues.nullInName = std::memchr(h.songName, 0, sizeof(h.songName)) != nullptr;
+    unsigned& guess = clues.guess;
+    if (std::memcmp(tracker, "FastTracker v2.00   ", 20) == 0 && h.headerSize == 276) {
+        guess = clues.nullInName ? (kGuessFt2Clone | kGuessNewModPlug | kGuessEmptyOrders) : (kGuessFt2Generic | kGuessNewModPlug);
+    } else if (std::memcmp(tracker, "FastTracker v 2.00  ", 20) == 0) {
+        guess = kGuessOldModPlug;
+    } else {
+        guess = kGuessUnknown | kGuessConfirmed;
+        if (std::memcmp(tracker, "OpenMPT ", 8) == 0) {
+            Fail("XM files saved by OpenMPT are not supported");
+        } else if (std::memcmp(tracker, "MilkyTracker ", 12) == 0) {
+            if (std::memcmp(tracker + 12, "        ", 8) != 0)
+                module.playback.mixLevels = 5;
+        } else if (std::memcmp(tracker, "Fasttracker II clone", 20) == 0) {
+            guess = kGuessFt2Generic | kGuessConfirmed;
+        } else if (std::memcmp(tracker, "MadTracker 2.0\0", 15) == 0) {
+            module.playback.behaviours[kFlagFt2PortaNoNote] = false;
+            module.playback.behaviours[kFlagFt2Arpeggio] = false;
+        } else if (std::memcmp(tracker, "Skale Tracker\0", 14) == 0 || std::memcmp(tracker, "Sk@le Tracker\0", 14) == 0) {
+            module.playback.behaviours[kFlagFt2St3OffsetOutOfRange] = false;
+            module.playback.behaviours[kFlagFt2Arpeggio] = false;
+        } else if (std::memcmp(tracker, "*Converted ", 11) == 0) {
+            guess = kGuessDigiTrakker;
         }
     }
+    if (module.extendedFilterRange && guess == (kGuessFt2Generic | kGuessNewModPlug))
+        guess = kGuessFt2Clone | kGuessNewModPlug | kGuessConfirmed;
+    return clues;
+}
+
+void ReadXmOrders(CModuleInput& in, const XmHeader& h, const XmTrackerClues& clues, Module& module)
+{
+    in.Seek(kXmHeaderSize, "the order list");
+    module.orders.resize(h.orderCount);
+    in.Read(module.orders.data(), h.orderCount, "the order list");
+    if (h.orderCount == 0 && !(clues.guess & kGuessEmptyOrders))
+        module.orders.assign(1, 0);
+}
+
+// Reads an instrument header; a short header reads as zeros past its end, a long one is
+// skipped over.
+XmInstrumentHeader ReadXmInstrumentHeader(CModuleInput& in)
+{
+    const std::size_t start = in.Tell();
+    std::uint32_t size = in.U32("an instrument header");
+    if (size == 0)
+        size = kXmInstrumentHeaderSize;
+    in.Seek(start, "an instrument header");
+    std::uint8_t bytes[kXmInstrumentHeaderSize] = {};
+    const std::size_t copy = std::min<std::size_t>({size, kXmInstrumentHeaderSize, in.Remaining()});
+    in.Read(bytes, copy, "an instrument header");
+    in.Seek(start + size, "an instrument's samples");
+
+    CByteReader r(bytes, sizeof(bytes));
+    XmInstrumentHeader h;
+    h.size = r.U32();
+    r.Bytes(h.name, sizeof(h.name));
+    h.type = r.U8();
+    h.sampleCount = r.U16();
+    h.sampleHeaderSize = r.U32();
+    r.Bytes(h.keyboard, sizeof(h.keyboard));
+    r.Bytes(h.volumePoints, sizeof(h.volumePoints));
+    r.Bytes(h.panningPoints, sizeof(h.panningPoints));
+    h.volumeCount = r.U8();
+    h.panningCount = r.U8();
+    h.volumeSustain = r.U8();
+    h.volumeLoopStart = r.U8();
+    h.volumeLoopEnd = r.U8();
+    h.panningSustain = r.U8();
+    h.panningLoopStart = r.U8();
+    h.panningLoopEnd = r.U8();
+    h.volumeFlags = r.U8();
+    h.panningFlags = r.U8();
+    h.vibratoType = r.U8();
+    h.vibratoSweep = r.U8();
+    h.vibratoDepth = r.U8();
+    h.vibratoRate = r.U8();
+    h.fadeOut = r.U16();
+    h.midiEnabled = r.U8();
+    h.midiChannel = r.U8();
+    h.midiProgram = r.U16();
+    r.Advance(2); // pitch wheel range
+    h.muteComputer = r.U8();
+    return h;
 }
 
 void ConvertXmEnvelope(Envelope& envelope, const std::uint8_t* points, std::uint8_t count, std::uint8_t flags,
                        std::uint8_t sustain, std::uint8_t loopStart, std::uint8_t loopEnd)
 {
     envelope.nodes.resize(std::min<std::uint8_t>(count, 12));
-    for (std::size_t i = 0; i < envelope.nodes.size(); ++i) {
-        envelope.nodes[i].tick = GetU16(points + i * 4);
+    CByteReader in(points, 48);
+    for (EnvelopeNode& node : envelope.nodes) {
+        node.tick = in.U16();
         // The value is kept to its low byte here and limited to 64 later, as libopenmpt does.
-        envelope.nodes[i].value = static_cast<std::uint8_t>(GetU16(points + i * 4 + 2));
+        node.value = static_cast<std::uint8_t>(in.U16());
     }
     RepairEnvelopeTicks(envelope);
     envelope.enabled = (flags & 0x01) && !envelope.nodes.empty();
@@ -188,16 +265,101 @@ void ConvertXmEnvelope(Envelope& envelope, const std::uint8_t* points, std::uint
     SanitizeEnvelope(envelope);
 }
 
-void ReadXmSampleData(CModuleInput& in, Sample& sample, std::uint8_t flags, std::uint8_t reserved, std::uint32_t bytes)
+void UpdateGuessFromInstrument(const XmInstrumentHeader& h, XmTrackerClues& clues, Module& module)
 {
-    if (reserved == 0xAD && !(flags & 0x30))
+    unsigned& guess = clues.guess;
+    if (guess == kGuessOldModPlug) {
+        guess |= kGuessConfirmed;
+        if (h.size == 245)
+            module.playback.lastSavedWith = 0x010000A5;
+        else if (h.size == 263)
+            module.playback.lastSavedWith = 0x010000B3;
+        else
+            guess = kGuessUnknown | kGuessConfirmed;
+    } else if (h.sampleCount == 0) {
+        if (h.size == 263 && h.sampleHeaderSize == 0 && (guess & kGuessNewModPlug))
+            guess |= kGuessConfirmed;
+        else if (h.size != 29 && (guess & kGuessDigiTrakker))
+            guess &= ~kGuessDigiTrakker;
+        else if ((guess & (kGuessFt2Clone | kGuessFt2Generic)) && h.size != 33)
+            guess = kGuessUnknown;
+    }
+}
+
+void ConvertXmInstrument(const XmInstrumentHeader& h, Instrument& instrument)
+{
+    CByteReader name(h.name, sizeof(h.name));
+    instrument.name = ReadXmText(name, sizeof(h.name));
+    instrument.fadeOut = h.fadeOut;
+    ConvertXmEnvelope(instrument.volumeEnvelope, h.volumePoints, h.volumeCount, h.volumeFlags, h.volumeSustain,
+                      h.volumeLoopStart, h.volumeLoopEnd);
+    ConvertXmEnvelope(instrument.panningEnvelope, h.panningPoints, h.panningCount, h.panningFlags, h.panningSustain,
+                      h.panningLoopStart, h.panningLoopEnd);
+    instrument.vibratoType = h.vibratoType;
+    instrument.vibratoSweep = h.vibratoSweep;
+    instrument.vibratoDepth = h.vibratoDepth;
+    instrument.vibratoRate = h.vibratoRate;
+    if (h.midiEnabled) {
+        instrument.midiChannel = static_cast<std::uint8_t>(std::clamp<int>(h.midiChannel + 1, 1, 16));
+        instrument.midiProgram = static_cast<std::uint8_t>(std::min<std::uint16_t>(h.midiProgram, 127) + 1);
+    }
+    for (std::size_t i = 0; i < 120; ++i)
+        instrument.noteMap[i] = static_cast<std::uint8_t>(i + 1);
+}
+
+// Reads one sample header into `sample`; returns how its data is stored.
+XmSampleStorage ReadXmSampleHeader(CModuleInput& in, const Instrument& instrument, XmTrackerClues& clues, Sample& sample)
+{
+    std::uint8_t bytes[kXmSampleHeaderSize];
+    in.Read(bytes, sizeof(bytes), "a sample header");
+    CByteReader h(bytes, sizeof(bytes));
+    const std::uint32_t length = h.U32();
+    const std::uint32_t loopStart = h.U32();
+    const std::uint32_t loopLength = h.U32();
+    sample.volume = static_cast<std::uint16_t>(std::min(h.U8() * 4, 256));
+    sample.finetune = static_cast<std::int8_t>(h.U8());
+    const std::uint8_t flags = h.U8();
+    sample.setPanning = true;
+    sample.panning = h.U8();
+    sample.relativeTone = static_cast<std::int8_t>(h.U8());
+    const std::uint8_t reserved = h.U8();
+    sample.name = ReadXmText(h, 22);
+    clues.sampleReserved |= reserved;
+    sample.length = length;
+    sample.loopStart = loopStart;
+    sample.loopEnd = loopStart + loopLength;
+    // Lengths are stored in bytes: frames are half as many for 16-bit and for stereo.
+    for (int halve = 0; halve < ((flags & 0x10) ? 1 : 0) + ((flags & 0x20) ? 1 : 0); ++halve) {
+        sample.length /= 2;
+        sample.loopStart /= 2;
+        sample.loopEnd /= 2;
+    }
+    if ((flags & 0x03) && sample.loopEnd > sample.loopStart) {
+        sample.loop = true;
+        sample.pingPongLoop = (flags & 0x02) != 0;
+    }
+    // The instrument's auto-vibrato applies to each of its samples.
+    static constexpr std::uint8_t kXmToItVibrato[8] = {0, 2, 4, 1, 3, 0, 0, 0};
+    sample.vibratoType = kXmToItVibrato[instrument.vibratoType & 7];
+    sample.vibratoSweep = instrument.vibratoSweep;
+    sample.vibratoDepth = instrument.vibratoDepth;
+    sample.vibratoRate = instrument.vibratoRate;
+    if ((flags & 0x03) == 0x03 && (clues.guess & kGuessNewModPlug))
+        clues.guess |= kGuessModPlug109;
+    return {flags, reserved, length};
+}
+
+void ReadXmSampleData(CModuleInput& in, const XmSampleStorage& storage, Sample& sample)
+{
+    const bool adpcm = storage.reserved == 0xAD && !(storage.flags & 0x30);
+    if (adpcm)
         Fail("sample \"%s\" uses ModPlug ADPCM compression, which is not supported", sample.name.c_str());
-    const std::size_t available = std::min<std::size_t>(bytes, in.Remaining());
+    const std::size_t available = std::min<std::size_t>(storage.bytes, in.Remaining());
     const std::uint8_t* stored = in.Current();
     in.Skip(available, "sample data");
     SampleFormat format;
-    format.sixteenBit = (flags & 0x10) != 0;
-    format.stereo = (flags & 0x20) != 0;
+    format.sixteenBit = (storage.flags & 0x10) != 0;
+    format.stereo = (storage.flags & 0x20) != 0;
     format.coding = SampleCoding::Delta;
     if (sample.length > kMaxSampleLength)
         Fail("sample \"%s\" is longer than libopenmpt accepts", sample.name.c_str());
@@ -212,223 +374,46 @@ void ReadXmSampleData(CModuleInput& in, Sample& sample, std::uint8_t flags, std:
         }
     }
     DecodeSample(sample, format, stored, available);
+    SanitizeSampleLoops(sample);
 }
 
-} // namespace
-
-Module ReadXm(const std::uint8_t* data, std::size_t size)
+void ReadXmInstrument(CModuleInput& in, XmTrackerClues& clues, Module& module, Instrument& instrument)
 {
-    CModuleInput in(data, size);
-    if (!in.CanRead(kXmHeaderSize) || std::memcmp(data, "Extended Module: ", 17) != 0)
-        Fail("not an XM module");
-    const std::uint8_t* header = data;
-    const std::uint8_t* songName = header + 17;
-    const std::uint8_t* trackerName = header + 38;
-    const std::uint16_t version = GetU16(header + 58);
-    const std::uint32_t headerSize = GetU32(header + 60);
-    const std::uint16_t orderCount = GetU16(header + 64);
-    const std::uint16_t channels = GetU16(header + 68);
-    const std::uint16_t patternCount = GetU16(header + 70);
-    const std::uint16_t instrumentCount = GetU16(header + 72);
-    const std::uint16_t flags = GetU16(header + 74);
-    const std::uint16_t speed = GetU16(header + 76);
-    const std::uint16_t tempo = GetU16(header + 78);
+    const XmInstrumentHeader h = ReadXmInstrumentHeader(in);
+    UpdateGuessFromInstrument(h, clues, module);
+    ConvertXmInstrument(h, instrument);
+    if (clues.instrumentType == -1)
+        clues.instrumentType = h.type;
+    else if (clues.instrumentType != h.type && (clues.guess & kGuessFt2Generic))
+        clues.guess = (clues.guess & ~kGuessFt2Generic) | kGuessFt2Clone;
+    if (h.sampleCount == 0)
+        return;
+    if ((h.midiEnabled | h.midiChannel | h.midiProgram | h.muteComputer) != 0)
+        clues.guess &= ~(kGuessOldModPlug | kGuessNewModPlug);
 
-    if (channels == 0 || channels > 64)
-        Fail("XM channel count %u is outside 1...64", channels);
-    if (version < 0x0104)
-        Fail("XM version %x.%02x is not supported (1.04 is)", version >> 8, version & 0xFF);
-    if (orderCount > 256)
-        Fail("XM order list of %u entries is longer than 256", orderCount);
-    if (speed > 255)
-        Fail("XM speed %u does not fit an MO3 header", speed);
-    if (patternCount > 256)
-        Fail("the module has %u patterns, more than XM's 256", patternCount);
-
-    Module module;
-    module.type = ModuleType::Xm;
-    module.channels = channels;
-    module.name = SpacePadded(songName, 20);
-    module.trackerName = SpacePadded(trackerName, 20);
-    module.restartPosition = GetU16(header + 66);
-    if (speed)
-        module.speed = speed;
-    // libopenmpt limits the tempo to the format's range for the original and the copy alike.
-    if (tempo)
-        module.tempo = tempo;
-    module.linearSlides = (flags & 0x0001) != 0;
-    module.extendedFilterRange = (flags & 0x1000) != 0;
-    module.globalVolume = 128;
-    module.playback.behaviours = DefaultXmPlaybackFlags();
-    module.playback.mixLevels = 4;
-    module.playback.samplePreAmp = 48;
-
-    const bool nullInName = std::memchr(songName, 0, 20) != nullptr;
-    unsigned guess = kGuessUnknown;
-    if (std::memcmp(trackerName, "FastTracker v2.00   ", 20) == 0 && headerSize == 276) {
-        guess = nullInName ? (kGuessFt2Clone | kGuessNewModPlug | kGuessEmptyOrders) : (kGuessFt2Generic | kGuessNewModPlug);
-    } else if (std::memcmp(trackerName, "FastTracker v 2.00  ", 20) == 0) {
-        guess = kGuessOldModPlug;
-    } else {
-        guess = kGuessUnknown | kGuessConfirmed;
-        if (std::memcmp(trackerName, "OpenMPT ", 8) == 0) {
-            Fail("XM files saved by OpenMPT are not supported");
-        } else if (std::memcmp(trackerName, "MilkyTracker ", 12) == 0) {
-            if (std::memcmp(trackerName + 12, "        ", 8) != 0)
-                module.playback.mixLevels = 5;
-        } else if (std::memcmp(trackerName, "Fasttracker II clone", 20) == 0) {
-            guess = kGuessFt2Generic | kGuessConfirmed;
-        } else if (std::memcmp(trackerName, "MadTracker 2.0\0", 15) == 0) {
-            module.playback.behaviours[kFlagFt2PortaNoNote] = false;
-            module.playback.behaviours[kFlagFt2Arpeggio] = false;
-        } else if (std::memcmp(trackerName, "Skale Tracker\0", 14) == 0 || std::memcmp(trackerName, "Sk@le Tracker\0", 14) == 0) {
-            module.playback.behaviours[kFlagFt2St3OffsetOutOfRange] = false;
-            module.playback.behaviours[kFlagFt2Arpeggio] = false;
-        } else if (std::memcmp(trackerName, "*Converted ", 11) == 0) {
-            guess = kGuessDigiTrakker;
-        }
+    const std::size_t first = module.samples.size();
+    if (first + h.sampleCount > kMaxSamples)
+        Fail("the module has more than %u samples", kMaxSamples);
+    for (std::size_t i = 0; i < 96; ++i) {
+        const std::uint8_t slot = h.keyboard[i] < h.sampleCount ? h.keyboard[i] : 0;
+        instrument.keyboard[i + 12] = static_cast<std::uint16_t>(first + slot + 1);
     }
-    if (module.extendedFilterRange && guess == (kGuessFt2Generic | kGuessNewModPlug))
-        guess = kGuessFt2Clone | kGuessNewModPlug | kGuessConfirmed;
-
-    in.Seek(kXmHeaderSize, "the order list");
-    module.orders.resize(orderCount);
-    in.Read(module.orders.data(), orderCount, "the order list");
-    if (orderCount == 0 && !(guess & kGuessEmptyOrders))
-        module.orders.assign(1, 0);
-
-    in.Seek(static_cast<std::size_t>(headerSize) + 60, "the first pattern");
-    ReadXmPatterns(in, module, patternCount);
-
-    std::uint8_t sampleReserved = 0;
-    int instrumentType = -1;
-    const std::uint16_t instruments = std::min<std::uint16_t>(instrumentCount, 255);
-    module.instruments.resize(instruments);
-    for (Instrument& instrument : module.instruments) {
-        const std::size_t start = in.Tell();
-        std::uint32_t instrumentHeaderSize = in.U32("an instrument header");
-        if (instrumentHeaderSize == 0)
-            instrumentHeaderSize = kXmInstrumentHeaderSize;
-        in.Seek(start, "an instrument header");
-        // A short header reads as zeros past its end; a long one is skipped over.
-        std::uint8_t h[kXmInstrumentHeaderSize] = {};
-        const std::size_t copy = std::min<std::size_t>({instrumentHeaderSize, kXmInstrumentHeaderSize, in.Remaining()});
-        in.Read(h, copy, "an instrument header");
-        in.Seek(start + instrumentHeaderSize, "an instrument's samples");
-
-        const std::uint32_t sizeField = GetU32(h);
-        const std::uint8_t type = h[26];
-        const std::uint16_t sampleCount = GetU16(h + 27);
-        const std::uint32_t sampleHeaderSize = GetU32(h + 29);
-        const std::uint8_t* ins = h + 33;
-        if (guess == kGuessOldModPlug) {
-            guess |= kGuessConfirmed;
-            if (sizeField == 245)
-                module.playback.lastSavedWith = 0x010000A5;
-            else if (sizeField == 263)
-                module.playback.lastSavedWith = 0x010000B3;
-            else
-                guess = kGuessUnknown | kGuessConfirmed;
-        } else if (sampleCount == 0) {
-            if (sizeField == 263 && sampleHeaderSize == 0 && (guess & kGuessNewModPlug))
-                guess |= kGuessConfirmed;
-            else if (sizeField != 29 && (guess & kGuessDigiTrakker))
-                guess &= ~kGuessDigiTrakker;
-            else if ((guess & (kGuessFt2Clone | kGuessFt2Generic)) && sizeField != 33)
-                guess = kGuessUnknown;
-        }
-
-        instrument.name = SpacePadded(h + 4, 22);
-        instrument.fadeOut = GetU16(ins + 206);
-        ConvertXmEnvelope(instrument.volumeEnvelope, ins + 96, ins[192], ins[200], ins[194],
-                          ins[195], ins[196]);
-        ConvertXmEnvelope(instrument.panningEnvelope, ins + 144, ins[193], ins[201], ins[197], ins[198], ins[199]);
-        instrument.vibratoType = ins[202];
-        instrument.vibratoSweep = ins[203];
-        instrument.vibratoDepth = ins[204];
-        instrument.vibratoRate = ins[205];
-        const std::uint8_t midiEnabled = ins[208];
-        const std::uint8_t midiChannel = ins[209];
-        const std::uint16_t midiProgram = GetU16(ins + 210);
-        const std::uint8_t muteComputer = ins[214];
-        if (midiEnabled) {
-            instrument.midiChannel = static_cast<std::uint8_t>(std::clamp<int>(midiChannel + 1, 1, 16));
-            instrument.midiProgram = static_cast<std::uint8_t>(std::min<std::uint16_t>(midiProgram, 127) + 1);
-        }
-        for (std::size_t i = 0; i < 120; ++i)
-            instrument.noteMap[i] = static_cast<std::uint8_t>(i + 1);
-
-        if (instrumentType == -1)
-            instrumentType = type;
-        else if (instrumentType != type && (guess & kGuessFt2Generic))
-            guess = (guess & ~kGuessFt2Generic) | kGuessFt2Clone;
-
-        if (sampleCount == 0)
-            continue;
-        if ((midiEnabled | midiChannel | midiProgram | muteComputer) != 0)
-            guess &= ~(kGuessOldModPlug | kGuessNewModPlug);
-        const std::size_t first = module.samples.size();
-        if (first + sampleCount > kMaxSamples)
-            Fail("the module has more than %u samples", kMaxSamples);
-        for (std::size_t i = 0; i < 96; ++i) {
-            const std::uint8_t slot = ins[i] < sampleCount ? ins[i] : 0;
-            instrument.keyboard[i + 12] = static_cast<std::uint16_t>(first + slot + 1);
-        }
-
-        std::vector<std::uint8_t> sampleFlags(sampleCount), sampleReservedBytes(sampleCount);
-        std::vector<std::uint32_t> sampleBytes(sampleCount);
-        module.samples.resize(first + sampleCount);
-        for (std::uint16_t s = 0; s < sampleCount; ++s) {
-            std::uint8_t sh[kXmSampleHeaderSize];
-            in.Read(sh, sizeof(sh), "a sample header");
-            Sample& sample = module.samples[first + s];
-            const std::uint32_t length = GetU32(sh);
-            const std::uint32_t loopStart = GetU32(sh + 4);
-            const std::uint32_t loopLength = GetU32(sh + 8);
-            const std::uint8_t sampleFlagsByte = sh[14];
-            sampleFlags[s] = sampleFlagsByte;
-            sampleReservedBytes[s] = sh[17];
-            sampleBytes[s] = length;
-            sampleReserved |= sh[17];
-            sample.volume = static_cast<std::uint16_t>(std::min(sh[12] * 4, 256));
-            sample.finetune = static_cast<std::int8_t>(sh[13]);
-            sample.setPanning = true;
-            sample.panning = sh[15];
-            sample.relativeTone = static_cast<std::int8_t>(sh[16]);
-            sample.name = SpacePadded(sh + 18, 22);
-            sample.length = length;
-            sample.loopStart = loopStart;
-            sample.loopEnd = loopStart + loopLength;
-            for (int halve = 0; halve < ((sampleFlagsByte & 0x10) ? 1 : 0) + ((sampleFlagsByte & 0x20) ? 1 : 0); ++halve) {
-                sample.length /= 2;
-                sample.loopStart /= 2;
-                sample.loopEnd /= 2;
-            }
-            if ((sampleFlagsByte & 0x03) && sample.loopEnd > sample.loopStart) {
-                sample.loop = true;
-                sample.pingPongLoop = (sampleFlagsByte & 0x02) != 0;
-            }
-            // The instrument's auto-vibrato applies to each of its samples.
-            static constexpr std::uint8_t kXmToItVibrato[8] = {0, 2, 4, 1, 3, 0, 0, 0};
-            sample.vibratoType = kXmToItVibrato[instrument.vibratoType & 7];
-            sample.vibratoSweep = instrument.vibratoSweep;
-            sample.vibratoDepth = instrument.vibratoDepth;
-            sample.vibratoRate = instrument.vibratoRate;
-            if ((sampleFlagsByte & 0x03) == 0x03 && (guess & kGuessNewModPlug))
-                guess |= kGuessModPlug109;
-        }
-        for (std::uint16_t s = 0; s < sampleCount; ++s) {
-            Sample& sample = module.samples[first + s];
-            const bool adpcm = sampleReservedBytes[s] == 0xAD && !(sampleFlags[s] & 0x30);
-            const std::uint32_t stored = adpcm ? 16 + (sampleBytes[s] + 1) / 2 : sampleBytes[s];
-            ReadXmSampleData(in, sample, sampleFlags[s], sampleReservedBytes[s], stored);
-            SanitizeSampleLoops(sample);
-        }
+    // All headers of the instrument's samples come first, then all their data.
+    module.samples.resize(first + h.sampleCount);
+    std::vector<XmSampleStorage> storage(h.sampleCount);
+    for (std::uint16_t s = 0; s < h.sampleCount; ++s)
+        storage[s] = ReadXmSampleHeader(in, instrument, clues, module.samples[first + s]);
+    for (std::uint16_t s = 0; s < h.sampleCount; ++s) {
+        XmSampleStorage stored = storage[s];
+        if (stored.reserved == 0xAD && !(stored.flags & 0x30))
+            stored.bytes = 16 + (stored.bytes + 1) / 2;
+        ReadXmSampleData(in, stored, module.samples[first + s]);
     }
+}
 
-    if (sampleReserved == 0 && (guess & kGuessNewModPlug) && nullInName)
-        guess |= kGuessConfirmed;
-
+// The song message and the blocks ModPlug and OpenMPT append.
+void ReadXmTrailer(CModuleInput& in, XmTrackerClues& clues, Module& module)
+{
     if (in.CanRead(4) && std::memcmp(in.Current(), "text", 4) == 0) {
         in.Skip(4, "the song message");
         const std::uint32_t length = in.U32("the song message");
@@ -436,7 +421,7 @@ Module ReadXm(const std::uint8_t* data, std::size_t size)
             Fail("the file ends inside the song message");
         module.message.assign(reinterpret_cast<const char*>(in.Current()), length);
         in.Skip(length, "the song message");
-        guess |= kGuessConfirmed;
+        clues.guess |= kGuessConfirmed;
     }
     static constexpr const char* kExtensions[] = {"MIDI", "PNAM", "CNAM", "XTPM", "STPM", "CHFX"};
     if (in.CanRead(4)) {
@@ -447,7 +432,14 @@ Module ReadXm(const std::uint8_t* data, std::size_t size)
         if (in.Current()[0] == 'F' && in.Current()[1] == 'X' && in.CanRead(8))
             Fail("the module carries mix plugins, which MO3 copies cannot play");
     }
+}
 
+// The playback settings that follow from the tracker libopenmpt settled on.
+void ApplyXmTrackerGuess(const XmTrackerClues& clues, Module& module)
+{
+    unsigned guess = clues.guess;
+    if (clues.sampleReserved == 0 && (guess & kGuessNewModPlug) && clues.nullInName)
+        guess |= kGuessConfirmed;
     if (guess & kGuessConfirmed) {
         if (guess & kGuessModPlug109)
             module.playback.lastSavedWith = 0x01090000;
@@ -472,6 +464,26 @@ Module ReadXm(const std::uint8_t* data, std::size_t size)
     }
     // Periods are computed from finetune and transpose, never in Hertz, for XM.
     module.playback.behaviours[kFlagPeriodsAreHertz] = false;
+}
+
+} // namespace
+
+Module ReadXm(const std::uint8_t* data, std::size_t size)
+{
+    const XmHeader header = ReadXmHeader(data, size);
+    CheckXmHeader(header);
+    Module module = NewXmModule(header);
+    XmTrackerClues clues = GuessXmTracker(header, module);
+
+    CModuleInput in(data, size);
+    ReadXmOrders(in, header, clues, module);
+    in.Seek(static_cast<std::size_t>(header.headerSize) + 60, "the first pattern");
+    ReadXmPatterns(in, module, header.patternCount);
+    module.instruments.resize(std::min<std::uint16_t>(header.instrumentCount, 255));
+    for (Instrument& instrument : module.instruments)
+        ReadXmInstrument(in, clues, module, instrument);
+    ReadXmTrailer(in, clues, module);
+    ApplyXmTrackerGuess(clues, module);
     return module;
 }
 
