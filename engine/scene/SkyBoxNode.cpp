@@ -82,6 +82,8 @@ SkyVertex MakeVertex(const D3DXVECTOR3& corner, float h, float u, float v)
 
 } // namespace
 
+CSkyBoxNode::~CSkyBoxNode() = default;
+
 void CSkyBoxNode::Load(CScene* pScene, tkml::CTag* pTag)
 {
     CSceneNode::Load(pScene, pTag);

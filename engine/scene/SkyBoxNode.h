@@ -1,6 +1,7 @@
 // CSkyBoxNode: six textured faces of a cube around the camera, drawn behind everything.
 #pragma once
 
+#include "engine/render/Texture.h"
 #include "engine/scene/SceneNode.h"
 
 
@@ -17,6 +18,7 @@ public:
     };
 
     CSkyBoxNode() = default;
+    ~CSkyBoxNode() override;
 
     // The node load (the sky box draws through its scene's CDirect3D). With a tag, each "front",
     // "back", "left", "right", "up" or "top", "down" or "bottom" tag loads its
