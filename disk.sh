@@ -13,7 +13,7 @@ PACKAGES=(
   libsdl2-dev libopenmpt-dev libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev fonts-dejavu-core libjpeg-dev libpng-dev libmeshoptimizer-dev
   heroes-sound-tracks biniax2-data pekka-kana-2-data
-  xvfb xauth
+  xvfb xauth openbox xdotool libx11-dev libxtst-dev
 )
 
 install_missing() {

@@ -68,7 +68,7 @@ Win32Window* Win32WindowOfSdlId(Uint32 id)
 
 void Win32ShowComposed(Win32Window* top, const RECT& dirty)
 {
-    if (!top->sdl || !top->Visible() || top->minimised || top->composed.empty())
+    if (!top->sdl || Win32Display().lost || !top->Visible() || top->minimised || top->composed.empty())
         return;
     SDL_Surface* surface = SDL_GetWindowSurface(top->sdl);
     if (!surface)
@@ -151,6 +151,8 @@ RECT Win32DesktopRect()
 void Win32DisplayCreate(Win32Window* window)
 {
     Win32DisplayState& s = Win32Display();
+    if (!Win32DisplayUsable())
+        return; // the window lives on without a display
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
     if (window->exStyle & WS_EX_TOPMOST)
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
@@ -169,16 +171,21 @@ void Win32DisplayCreate(Win32Window* window)
         return; // the window lives on without a display
     window->sdl = sdl;
     SDL_SetWindowData(sdl, kWin32HandleKey, window->handle);
-    if (SDL_SetWindowHitTest(sdl, Win32HitTest, nullptr) == 0)
-        SDL_SetWindowData(sdl, kWin32HitTestKey, sdl);
     if (window->shaped)
         Win32DisplayShape(window);
     SDL_SetWindowPosition(sdl, x, y);
     if (s.fd < 0 && s.x11) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11)
+        if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11) {
             s.fd = ConnectionNumber(info.info.x11.display);
+            s.xdisplay = info.info.x11.display;
+        }
+    }
+    static bool watched = false;
+    if (!watched) {
+        watched = true;
+        Win32WatchDisplay();
     }
 }
 
@@ -187,13 +194,14 @@ void Win32DisplayDestroy(Win32Window* window)
     Win32ForgetDrag(window->handle);
     if (!window->sdl)
         return;
-    SDL_DestroyWindow(window->sdl);
+    if (Win32DisplayUsable())
+        SDL_DestroyWindow(window->sdl);
     window->sdl = nullptr;
 }
 
 void Win32DisplayShow(Win32Window* window)
 {
-    if (!window->sdl)
+    if (!window->sdl || !Win32DisplayUsable())
         return;
     if (window->Visible()) {
         SDL_ShowWindow(window->sdl);
@@ -203,19 +211,22 @@ void Win32DisplayShow(Win32Window* window)
     }
 }
 
-void Win32DisplayMinimise(Win32Window* window, bool minimise)
+bool Win32DisplayMinimise(Win32Window* window, bool minimise)
 {
-    if (!window->sdl)
-        return;
+    if (!window->sdl || !Win32DisplayUsable())
+        return false;
     if (minimise)
         SDL_MinimizeWindow(window->sdl);
     else
         SDL_RestoreWindow(window->sdl);
+    // On X11 only the window manager iconifies (some never do); its events say whether
+    // it did. Other drivers report nothing.
+    return minimise && Win32Display().x11;
 }
 
 void Win32DisplayPlace(Win32Window* window)
 {
-    if (!window->sdl)
+    if (!window->sdl || !Win32DisplayUsable())
         return;
     SDL_SetWindowPosition(window->sdl, window->rect.left, window->rect.top);
     int w = 0, h = 0;
@@ -225,13 +236,34 @@ void Win32DisplayPlace(Win32Window* window)
         if (window->shaped)
             Win32DisplayShape(window);
     }
-    SDL_SetWindowAlwaysOnTop(window->sdl, (window->exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
+    // Said again only when it changes: on X11 each call is a message to the window manager.
+    bool topmost = (window->exStyle & WS_EX_TOPMOST) != 0;
+    if (topmost != ((SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_ALWAYS_ON_TOP) != 0))
+        SDL_SetWindowAlwaysOnTop(window->sdl, topmost ? SDL_TRUE : SDL_FALSE);
     Win32Compose(window, RECT{0, 0, window->Width(), window->Height()});
+}
+
+bool Win32RealWindowPosition(Win32Window* top, POINT* position)
+{
+    Win32DisplayState& s = Win32Display();
+    if (!top->sdl || !s.x11 || !Win32DisplayUsable())
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(top->sdl, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return false;
+    *position = POINT{x, y};
+    return true;
 }
 
 void Win32DisplayShape(Win32Window* window)
 {
-    if (!window->sdl || !window->shaped)
+    if (!window->sdl || !window->shaped || !Win32DisplayUsable())
         return;
     int w = std::max(window->Width(), 1), h = std::max(window->Height(), 1);
     SDL_Surface* shape = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -293,7 +325,7 @@ BOOL Win32HasInteractiveDisplay()
     if (forced && (std::strcmp(forced, "offscreen") == 0 || std::strcmp(forced, "dummy") == 0))
         return FALSE;
     Win32DisplayState& s = Win32Display();
-    if (s.open && (s.driver == "offscreen" || s.driver == "dummy"))
+    if (s.open && (s.driver == "offscreen" || s.driver == "dummy" || s.lost))
         return FALSE;
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }

@@ -7,11 +7,6 @@ namespace {
 std::atomic<int> g_cursorX{-32768};
 std::atomic<int> g_cursorY{-32768};
 
-struct Drag {
-    HWND window = nullptr;
-    POINT startCursor{};
-    POINT startPosition{};
-} g_drag;
 
 
 // The topmost visible, enabled window under a point of a top-level window's client
@@ -66,16 +61,8 @@ void MouseEvent(Uint32 windowId, int x, int y, UINT clientMessage, UINT ncMessag
     POINT screen{top->rect.left + x, top->rect.top + y};
     g_cursorX = screen.x;
     g_cursorY = screen.y;
-    if (clientMessage == WM_MOUSEMOVE && g_drag.window) {
-        if (Win32Window* dragged = Win32FindWindow(g_drag.window)) {
-            SetWindowPos(g_drag.window, nullptr, g_drag.startPosition.x + screen.x - g_drag.startCursor.x,
-                         g_drag.startPosition.y + screen.y - g_drag.startCursor.y, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            (void)dragged;
-            return;
-        }
-        g_drag.window = nullptr;
-    }
+    if (clientMessage == WM_MOUSEMOVE && Win32DragTo(screen))
+        return;
     POINT local;
     Win32Window* target = nullptr;
     HWND capture = GetCapture();
@@ -114,10 +101,8 @@ void ButtonEvent(const SDL_MouseButtonEvent& e)
     if (e.button != SDL_BUTTON_LEFT && e.button != SDL_BUTTON_RIGHT && e.button != SDL_BUTTON_MIDDLE)
         return;
     Win32SetKeyDown(key, down);
-    if (!down && e.button == SDL_BUTTON_LEFT && g_drag.window) {
-        g_drag.window = nullptr;
+    if (!down && e.button == SDL_BUTTON_LEFT && Win32EndDrag())
         return;
-    }
     UINT base = key == VK_LBUTTON ? WM_LBUTTONDOWN : key == VK_RBUTTON ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
     UINT ncBase = key == VK_LBUTTON ? WM_NCLBUTTONDOWN : key == VK_RBUTTON ? WM_NCRBUTTONDOWN : WM_NCMBUTTONDOWN;
     UINT message = down ? base : base + 1;
@@ -160,42 +145,80 @@ void KeyEvent(const SDL_KeyboardEvent& e)
     Win32PostWindowMessage(target, message, static_cast<WPARAM>(key), lParam);
 }
 
+// The display iconified the window, or its window manager unmapped it: it stops
+// painting (empty clip boxes) until the display shows it again.
+void Iconified(Win32Window* top)
+{
+    if (!top->minimised && top->Visible()) {
+        top->minimised = true;
+        Win32NotifyPosChanged(top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void Restored(Win32Window* top)
+{
+    HWND handle = top->handle;
+    if (top->minimised && top->Visible()) {
+        top->minimised = false;
+        InvalidateAll(top);
+        Win32Compose(top, RECT{0, 0, top->Width(), top->Height()});
+        if (Win32FindWindow(handle))
+            Win32NotifyPosChanged(top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// True when SDL's own view of the window (kept from the X server's events) has it
+// mapped and not iconified.
+bool ShownByDisplay(Win32Window* top)
+{
+    return (SDL_GetWindowFlags(top->sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
+void Moved(Win32Window* top, POINT reported)
+{
+    // SDL's coordinates are wrong under a reparenting window manager (openbox: the
+    // frame's position added twice); the server knows where the window really is.
+    POINT at = reported;
+    Win32RealWindowPosition(top, &at);
+    if (at.x != top->rect.left || at.y != top->rect.top) {
+        OffsetRect(&top->rect, at.x - top->rect.left, at.y - top->rect.top);
+        Win32NotifyPosChanged(top, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// What the display did to a top-level window. Only X11 has a window manager that
+// iconifies, unmaps and maps windows; elsewhere the stand-in's own ShowWindow decides
+// (and a later show from SDL must not undo its minimising).
 void WindowEvent(const SDL_WindowEvent& e)
 {
     Win32Window* top = Win32WindowOfSdlId(e.windowID);
     if (!top)
         return;
     HWND handle = top->handle;
+    const bool x11 = Win32Display().x11;
     switch (e.event) {
     case SDL_WINDOWEVENT_MOVED:
-        if (e.data1 != top->rect.left || e.data2 != top->rect.top) {
-            OffsetRect(&top->rect, e.data1 - top->rect.left, e.data2 - top->rect.top);
-            Win32NotifyPosChanged(top, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        break;
-    case SDL_WINDOWEVENT_EXPOSED:
-        Win32ShowComposed(top, RECT{0, 0, top->Width(), top->Height()});
+        Moved(top, POINT{e.data1, e.data2});
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        if (!top->minimised) {
-            top->minimised = true;
-            Win32NotifyPosChanged(top, SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+        Iconified(top);
         break;
+    case SDL_WINDOWEVENT_HIDDEN:
+        // A window the program hid is not visible any more; one still visible was
+        // unmapped by the window manager (iconified, or moved to another desktop).
+        if (x11)
+            Iconified(top);
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
-        // Some window managers only map the window again instead of restoring it; the
-        // offscreen driver reports no minimising, so there a show changes nothing.
-        if (!Win32Display().x11 || (SDL_GetWindowFlags(top->sdl) & SDL_WINDOW_MINIMIZED))
-            break;
-        [[fallthrough]];
+        // Some window managers only map the window again instead of restoring it.
+        if (x11 && ShownByDisplay(top))
+            Restored(top);
+        if (Win32FindWindow(handle) && e.event == SDL_WINDOWEVENT_EXPOSED)
+            Win32ShowComposed(top, RECT{0, 0, top->Width(), top->Height()});
+        break;
     case SDL_WINDOWEVENT_RESTORED:
-        if (top->minimised && top->Visible()) {
-            top->minimised = false;
-            InvalidateAll(top);
-            Win32Compose(top, RECT{0, 0, top->Width(), top->Height()});
-            if (Win32FindWindow(handle))
-                Win32NotifyPosChanged(top, SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+        Restored(top);
         break;
     case SDL_WINDOWEVENT_CLOSE:
         PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -251,27 +274,6 @@ void Translate(const SDL_Event& e)
 
 } // namespace
 
-SDL_HitTestResult Win32HitTest(SDL_Window* sdl, const SDL_Point* area, void*)
-{
-    Win32Window* top = Win32WindowOfSdl(sdl);
-    if (!top)
-        return SDL_HITTEST_NORMAL;
-    POINT local;
-    Win32Window* target = DeepestAt(top, POINT{area->x, area->y}, &local);
-    if (!target)
-        return SDL_HITTEST_NORMAL;
-    LRESULT hit = SendMessageA(target->handle, WM_NCHITTEST, 0,
-                               MAKELPARAM(static_cast<WORD>(top->rect.left + area->x),
-                                          static_cast<WORD>(top->rect.top + area->y)));
-    return hit == HTCAPTION ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
-}
-
-void Win32ForgetDrag(HWND window)
-{
-    if (g_drag.window == window)
-        g_drag.window = nullptr;
-}
-
 int Win32VirtualKey(SDL_Keycode key)
 {
     if (key >= SDLK_a && key <= SDLK_z)
@@ -302,15 +304,19 @@ void Win32PumpDisplayEvents()
 {
     if (!Win32IsDisplayThread())
         return;
+    if (Win32Display().gone)
+        return;
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (!Win32Display().lost && SDL_PollEvent(&e))
         Translate(e);
+    if (Win32Display().lost)
+        Win32LetGoOfDisplay();
 }
 
 bool Win32CursorPos(POINT* point)
 {
     Win32DisplayState& s = Win32Display();
-    if (s.x11 && Win32IsDisplayThread()) {
+    if (s.x11 && Win32IsDisplayThread() && Win32DisplayUsable()) {
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
         *point = POINT{x, y};
@@ -324,15 +330,3 @@ POINT Win32LastCursor()
 {
     return POINT{g_cursorX.load(), g_cursorY.load()};
 }
-
-void Win32BeginCaptionDrag(Win32Window* window, POINT press)
-{
-    Win32Window* top = Win32TopLevel(window);
-    // Where SDL's hit test works the system already moves the window.
-    if (!top || (top->sdl && SDL_GetWindowData(top->sdl, kWin32HitTestKey)))
-        return;
-    g_drag.window = top->handle;
-    g_drag.startCursor = press;
-    g_drag.startPosition = POINT{top->rect.left, top->rect.top};
-}
-

@@ -21,13 +21,20 @@ struct Win32DisplayState {
     std::string driver;
     bool x11 = false;
     int fd = -1;
+    // The X connection behind SDL (an Xlib Display*), once the first window exists.
+    void* xdisplay = nullptr;
+    // Set by Xlib's I/O error handler when the connection breaks (any moment, inside
+    // any SDL call of the display thread); `gone` once the stand-in has let go of it.
+    std::atomic<bool> lost{false};
+    bool gone = false;
+    // The display thread's wake descriptor, for signal handlers.
+    std::atomic<int> wakeFd{-1};
 };
 
 Win32DisplayState& Win32Display();
 
-// SDL window data keys: the window's handle, and whether SDL's hit test is installed.
+// SDL window data key: the window's handle.
 inline const char* const kWin32HandleKey = "win32.hwnd";
-inline const char* const kWin32HitTestKey = "win32.hittest";
 
 // The stand-in's window behind an SDL window (or its id), or null.
 Win32Window* Win32WindowOfSdl(SDL_Window* sdl);
@@ -35,10 +42,29 @@ Win32Window* Win32WindowOfSdlId(Uint32 id);
 // Copies a rectangle of the composed image of a top-level window to its SDL window.
 void Win32ShowComposed(Win32Window* top, const RECT& dirty);
 
-// Input translation (DisplayInput.cpp).
-// SDL's hit test: caption areas (WM_NCHITTEST's HTCAPTION) are draggable.
-SDL_HitTestResult Win32HitTest(SDL_Window* sdl, const SDL_Point* area, void* data);
-// Ends the stand-in's own caption drag of a window that goes away.
+// Losing the display (DisplayLoss.cpp).
+// Catches a broken X connection (instead of Xlib's exit) and wakes the display thread
+// for SIGINT and SIGTERM; called once the display is open and its connection known.
+void Win32WatchDisplay();
+// True while SDL video calls may be made: the display is open and not lost.
+bool Win32DisplayUsable();
+// On the display thread, after a broken connection: lets go of every SDL window
+// (nothing more is said to a dead server) and asks every top-level window to close,
+// so the program ends its own way.
+void Win32LetGoOfDisplay();
+
+// Where a top-level window really is on screen (root coordinates), asked of the X
+// server; false where the driver cannot say (the caller keeps what it knows).
+bool Win32RealWindowPosition(Win32Window* top, POINT* position);
+
+// Caption drags (CaptionDrag.cpp), with the pointer in screen coordinates.
+// True when a drag is under way: the window follows the pointer.
+bool Win32DragTo(POINT screen);
+// True when a drag was under way: it ends (on X11 with the window at the pointer).
+bool Win32EndDrag();
+// Ends the drag of a window that goes away.
 void Win32ForgetDrag(HWND window);
+
+// Input translation (DisplayInput.cpp).
 // The virtual key of an SDL key, or 0.
 int Win32VirtualKey(SDL_Keycode key);

@@ -533,9 +533,13 @@ BOOL ShowWindow(HWND handle, int command)
     if (window->sdl)
         Win32DisplayShow(window);
     if (minimise && !window->IsChild() && !window->minimised) {
-        window->minimised = true;
-        Win32DisplayMinimise(window, true);
-        stateChanged = true;
+        // Where the display has a say (X11), the window is iconic when it reports so:
+        // without a window manager that iconifies, the window stays on screen and
+        // keeps painting.
+        if (!Win32DisplayMinimise(window, true)) {
+            window->minimised = true;
+            stateChanged = true;
+        }
     } else if (restore && window->minimised) {
         window->minimised = false;
         Win32DisplayMinimise(window, false);

@@ -87,7 +87,10 @@ RECT Win32DesktopRect();
 void Win32DisplayCreate(Win32Window* window);
 void Win32DisplayDestroy(Win32Window* window);
 void Win32DisplayShow(Win32Window* window);
-void Win32DisplayMinimise(Win32Window* window, bool minimise);
+// Asks the display to minimise or restore the SDL window; true when the display will
+// report what it did (the window is minimised only when it says so), false when the
+// caller decides.
+bool Win32DisplayMinimise(Win32Window* window, bool minimise);
 void Win32DisplayPlace(Win32Window* window);
 void Win32DisplayShape(Win32Window* window);
 // Composites the top-level window of `window` over `rect` (in `window`'s client

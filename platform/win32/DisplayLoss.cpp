@@ -1,0 +1,115 @@
+// Win32 stand-in, SDL side: the display going away (X connection broken, SIGTERM at log-off).
+//
+// Xlib's default answer to a broken connection is to print "XIO: fatal IO error" and
+// call exit() from inside whatever call found it: static destructors then race the
+// program's live threads (sound mixing, timers) and the process can be left spinning.
+// Here the broken connection only raises a flag; the display thread then stops talking
+// to the server and closes its windows as the session does at log-off, so the program
+// stops its music, frees the sound library and returns from WinMain its normal way.
+#include "win32/DisplayState.h"
+#include "win32/Thread.h"
+
+#include <SDL_syswm.h>
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int OnIoError(Display*)
+{
+    Win32Display().lost = true;
+    return 0;
+}
+
+// Called after OnIoError instead of exit(): the connection is marked dead by Xlib and
+// later calls on it return at once.
+void OnIoErrorExit(Display*, void*) {}
+
+struct sigaction g_previous[2];
+
+int SignalSlot(int signal)
+{
+    return signal == SIGTERM ? 1 : 0;
+}
+
+// SDL's own handler (which queues SDL_QUIT) runs first; then the display thread is
+// woken, since it may be waiting in poll() with nothing else to wake it. Only
+// async-signal-safe calls here.
+void OnQuitSignal(int signal, siginfo_t* info, void* context)
+{
+    const struct sigaction& previous = g_previous[SignalSlot(signal)];
+    if (previous.sa_flags & SA_SIGINFO) {
+        if (previous.sa_sigaction)
+            previous.sa_sigaction(signal, info, context);
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler) {
+        previous.sa_handler(signal);
+    }
+    int fd = Win32Display().wakeFd.load();
+    if (fd >= 0) {
+        int saved = errno;
+        std::uint64_t one = 1;
+        ssize_t written = ::write(fd, &one, sizeof one);
+        (void)written;
+        errno = saved;
+    }
+}
+
+void ChainQuitSignal(int signal)
+{
+    struct sigaction current{};
+    if (::sigaction(signal, nullptr, &current) != 0)
+        return;
+    // Without SDL's handler the default (end the process) stays: nothing would close
+    // the windows.
+    if (!(current.sa_flags & SA_SIGINFO) && (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN))
+        return;
+    g_previous[SignalSlot(signal)] = current;
+    struct sigaction ours{};
+    ours.sa_sigaction = OnQuitSignal;
+    ours.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&ours.sa_mask);
+    ::sigaction(signal, &ours, nullptr);
+}
+
+} // namespace
+
+void Win32WatchDisplay()
+{
+    Win32DisplayState& s = Win32Display();
+    if (s.xdisplay) {
+        XSetIOErrorHandler(OnIoError);
+        XSetIOErrorExitHandler(static_cast<Display*>(s.xdisplay), OnIoErrorExit, nullptr);
+    }
+    s.wakeFd = Win32ThreadWakeFd();
+    ChainQuitSignal(SIGINT);
+    ChainQuitSignal(SIGTERM);
+}
+
+bool Win32DisplayUsable()
+{
+    Win32DisplayState& s = Win32Display();
+    return s.open && !s.lost;
+}
+
+void Win32LetGoOfDisplay()
+{
+    Win32DisplayState& s = Win32Display();
+    if (s.gone || !Win32IsDisplayThread())
+        return;
+    s.gone = true;
+    s.fd = -1; // a dead connection polls readable forever
+    std::fprintf(stderr, "win32: the display connection was lost; closing the windows\n");
+    std::vector<Win32Window*> windows = Win32ThreadWindows(GetCurrentThreadId());
+    for (Win32Window* w : windows)
+        w->sdl = nullptr; // left to the process's end: destroying it would talk to the server
+    for (Win32Window* w : windows) {
+        if (w == Win32TopLevel(w))
+            PostMessageA(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+}
