@@ -1,6 +1,7 @@
 // scenegen: writes the disk's 3D content (scene files, textures, sky box) and draws
 // previews of it.
 #include "tools/scenegen/Content.h"
+#include "tools/scenegen/EnginePreview.h"
 #include "tools/scenegen/Preview.h"
 
 #include <cstdio>
@@ -14,7 +15,8 @@ int Usage()
 {
     std::fputs("usage:\n"
                "  scenegen write GFXDIR [--text]     the scene files, textures and sky box\n"
-               "  scenegen preview GFXDIR OUTDIR      PNG views of written content from the disk's camera path\n",
+               "  scenegen preview GFXDIR OUTDIR      PNG views of written content from the disk's camera path\n"
+               "  scenegen engine-preview RUNDIR OUTDIR   the same path drawn by the engine's scene (RUNDIR holds gfx/)\n",
                stderr);
     return 2;
 }
@@ -37,6 +39,8 @@ int main(int argc, char** argv)
         }
         if (argc == 4 && std::strcmp(argv[1], "preview") == 0)
             return scenegen::WritePreviews(argv[2], argv[3]) ? 0 : 1;
+        if (argc == 4 && std::strcmp(argv[1], "engine-preview") == 0)
+            return scenegen::WriteEnginePreviews(argv[2], argv[3]) ? 0 : 1;
         return Usage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "scenegen: %s\n", e.what());

@@ -1,0 +1,218 @@
+// Previews drawn by the engine itself, set up the way the disk's view is.
+#include "tools/scenegen/EnginePreview.h"
+
+#include "engine/app/FileSystem.h"
+#include "engine/error/Error.h"
+#include "engine/render/Direct3D.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/CameraNode.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneNode.h"
+#include "engine/scene/SkyBoxNode.h"
+#include "tools/scenegen/CameraPath.h"
+#include "tools/scenegen/Image.h"
+
+#include "win32/Win32.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace scenegen {
+
+namespace {
+
+constexpr int kViewWidth = 318;
+constexpr int kViewHeight = 214;
+
+LRESULT PreviewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+CImage ReadBack(IDirect3DDevice9* device)
+{
+    CImage image(kViewWidth, kViewHeight);
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    device->CreateOffscreenPlainSurface(kViewWidth, kViewHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+    if (back && copy && SUCCEEDED(device->GetRenderTargetData(back, copy))) {
+        D3DLOCKED_RECT lr{};
+        if (SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+            for (int y = 0; y < kViewHeight; ++y)
+                for (int x = 0; x < kViewWidth; ++x) {
+                    const auto* p = static_cast<const std::uint8_t*>(lr.pBits) + static_cast<std::size_t>(y) * lr.Pitch + x * 4;
+                    image.At(x, y) = {p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, 1};
+                }
+            copy->UnlockRect();
+        }
+    }
+    if (copy)
+        copy->Release();
+    if (back)
+        back->Release();
+    return image;
+}
+
+// The eight clones where the disk scatters them: the runtime library's generator
+// (0..32767, seed 1) drawn in the disk's order; positions and turns only.
+void ScatterButterflies(CSceneNode* root)
+{
+    CSceneNode* model = root->FindByName("Butterfly", nullptr);
+    if (!model || !model->GetParent())
+        return;
+    CSceneNode* parent = model->GetParent();
+    model->m_currentTransform.m_vScale *= 0.05f;
+    model->m_positionCtrl.SetValue(D3DXVECTOR3(53, 47, 43));
+    std::uint32_t seed = 1;
+    auto rnd = [&seed] {
+        seed = seed * 214013u + 2531011u;
+        return static_cast<int>((seed >> 16) & 0x7FFF);
+    };
+    auto c = [&] { return static_cast<float>(rnd() - 16383) / 32767.0f; };
+    for (int i = 0; i < 8; ++i) {
+        CSceneNode* clone = model->Clone();
+        D3DXVECTOR3 p = model->m_positionCtrl.GetValue();
+        p.z += c() * 50;
+        p.y += c() * 250;
+        p.x += c() * 250;
+        const float roll = (static_cast<float>(rnd()) * 2 / 32767 - 1) * 2 * 3.14159265f;
+        for (int k = 0; k < 5; ++k)
+            rnd();
+        D3DXQUATERNION q;
+        D3DXQuaternionRotationYawPitchRoll(&q, 0, 0, roll);
+        clone->m_positionCtrl.SetValue(p);
+        clone->m_rotationCtrl.SetValue(q);
+        clone->m_currentTransform.m_vTranslation = p;
+        clone->m_currentTransform.m_qRotation = q;
+        clone->UpdateTransform();
+        parent->AddChild(clone);
+        clone->Release();
+    }
+    parent->RemoveChild(model);
+}
+
+} // namespace
+
+bool WriteEnginePreviews(const std::string& runDir, const std::string& outDir)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    CFileSystem fileSystem;
+    CFileSystem* previousFileSystem = g_pFileSystem;
+    bool ok = true;
+    HWND top = nullptr;
+    CDirect3D* d3d = nullptr;
+    try {
+        std::filesystem::current_path(runDir);
+        auto* mount = new CDirectoryMount;
+        mount->Mount(".", "/");
+        fileSystem.AddMount(mount);
+        g_pFileSystem = &fileSystem;
+
+        WNDCLASSEXA info{};
+        info.cbSize = sizeof info;
+        info.lpfnWndProc = PreviewWindowProc;
+        info.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        info.lpszClassName = "ScenePreview";
+        RegisterClassExA(&info);
+        top = CreateWindowExA(0, "ScenePreview", "scene preview", WS_POPUP | WS_VISIBLE, 0, 0, kViewWidth + 20,
+                              kViewHeight + 20, nullptr, nullptr, nullptr, nullptr);
+        HWND view = CreateWindowExA(0, "ScenePreview", "", WS_CHILD | WS_VISIBLE, 10, 10, kViewWidth, kViewHeight, top,
+                                    nullptr, nullptr, nullptr);
+        if (!top || !view)
+            throw std::runtime_error("no window for the preview");
+
+        d3d = new CDirect3D;
+        d3d->m_pp.Windowed = TRUE;
+        d3d->m_pp.BackBufferWidth = kViewWidth;
+        d3d->m_pp.BackBufferHeight = kViewHeight;
+        d3d->m_pp.EnableAutoDepthStencil = TRUE;
+        d3d->m_pp.PresentationInterval = 1;
+        d3d->Create(view, 0);
+        d3d->m_renderStates.Set(D3DRS_CULLMODE, D3DCULL_CW);
+        d3d->m_renderStates.Set(D3DRS_NORMALIZENORMALS, TRUE);
+        d3d->m_samplers[0].Set(D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+        d3d->m_samplers[0].Set(D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        d3d->m_samplers[0].Set(D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        g_textureCache.SetDirect3D(d3d);
+        {
+            CScene scene;
+            scene.SetDirect3D(d3d);
+            auto* sky = new CSkyBoxNode;
+            const struct {
+                int face;
+                const char* path;
+            } faces[] = {{CSkyBoxNode::FACE_TOP, "/gfx/blissish/top.jpg"},
+                         {CSkyBoxNode::FACE_BOTTOM, "/gfx/blissish/bottom.jpg"},
+                         {CSkyBoxNode::FACE_FRONT, "/gfx/blissish/front.jpg"},
+                         {CSkyBoxNode::FACE_RIGHT, "/gfx/blissish/right.jpg"},
+                         {CSkyBoxNode::FACE_BACK, "/gfx/blissish/back.jpg"},
+                         {CSkyBoxNode::FACE_LEFT, "/gfx/blissish/left.jpg"}};
+            for (const auto& f : faces) {
+                CTexture* texture = g_textureCache.Load(f.path);
+                if (!texture)
+                    std::fprintf(stderr, "scenegen engine-preview: %s did not load\n", f.path);
+                sky->SetFace(f.face, texture);
+                if (texture)
+                    texture->Release();
+            }
+            sky->Load(&scene, nullptr);
+            scene.GetRootNode()->AddChild(sky);
+            sky->Release();
+            auto* camera = new CCameraNode;
+            camera->Load(&scene, nullptr);
+            scene.GetRootNode()->AddChild(camera);
+            scene.SetCamera(camera);
+            camera->Release();
+            if (!scene.Load("gfx/tree6.tkml") || !scene.Load("gfx/butterfly.tkml"))
+                throw std::runtime_error("the scene files did not load");
+            ScatterButterflies(scene.GetRootNode());
+
+            const struct {
+                float n, a;
+            } shots[] = {{0, 0}, {90, 300}, {188, 700}, {280, 1200}, {377, 1700}, {470, 2300}, {560, 2900}, {660, 3500}};
+            int index = 0;
+            IDirect3DDevice9* device = d3d->GetDevice();
+            for (const auto& s : shots) {
+                const CameraPose pose = CameraOnPath(s.n, s.a);
+                camera->SetEye(D3DXVECTOR3(pose.eye.x, pose.eye.y, pose.eye.z));
+                camera->m_vTarget = D3DXVECTOR3(pose.target.x, pose.target.y, pose.target.z);
+                camera->UpdateView();
+                device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+                device->BeginScene();
+                d3d->m_renderStates.Flush();
+                d3d->m_samplers[0].Flush();
+                scene.Update(static_cast<std::uint32_t>(1000 + index * 137));
+                scene.Render(0);
+                d3d->m_samplers[0].Flush();
+                d3d->m_tss[0].Flush();
+                scene.Render(1);
+                d3d->m_tss[0].Flush();
+                device->EndScene();
+                char name[64];
+                std::snprintf(name, sizeof name, "/engine_%d.png", index++);
+                ReadBack(device).WritePng(outDir + name);
+            }
+        }
+    } catch (const qex::CCommonError& error) {
+        std::fprintf(stderr, "scenegen engine-preview: %s\n", error.m_strMessage.c_str());
+        ok = false;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "scenegen engine-preview: %s\n", error.what());
+        ok = false;
+    }
+    g_textureCache.SetDirect3D(nullptr);
+    if (d3d)
+        d3d->Release();
+    if (top)
+        DestroyWindow(top);
+    g_pFileSystem = previousFileSystem;
+    std::filesystem::current_path(previous);
+    return ok;
+}
+
+} // namespace scenegen
