@@ -1,6 +1,8 @@
 // The generator's bitmaps (24-bit or 8-bit palettised) and their BMP file form.
 #include "tools/artgen/Bitmap.h"
 
+#include "base/BmpDecoder.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -73,9 +75,6 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
     Put16(out, v >> 16);
 }
 
-std::uint32_t Get16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8; }
-std::uint32_t Get32(const std::uint8_t* p) { return Get16(p) | Get16(p + 2) << 16; }
-
 std::size_t Stride(int width, int bitsPerPixel)
 {
     return ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bitsPerPixel) + 31) / 32) * 4;
@@ -88,7 +87,6 @@ std::size_t Stride(int width, int bitsPerPixel)
 
 constexpr std::size_t kFileHeader = 14;
 constexpr std::size_t kInfoHeader = 40;
-constexpr int kMaxSide = 16384;
 
 } // namespace
 
@@ -144,60 +142,33 @@ std::vector<std::uint8_t> EncodeBmp(const CArtBitmap& bitmap)
 
 CArtBitmap DecodeBmp(const std::uint8_t* data, std::size_t size)
 {
-    if (!data || size < kFileHeader + kInfoHeader)
-        Bad("shorter than its headers");
-    if (data[0] != 'B' || data[1] != 'M')
-        Bad("no \"BM\" signature");
-    const std::uint32_t offset = Get32(data + 10);
-    const std::uint32_t headerSize = Get32(data + 14);
-    if (headerSize < kInfoHeader || headerSize > size - kFileHeader)
-        Bad("info header size " + std::to_string(headerSize));
-    const std::int32_t width = static_cast<std::int32_t>(Get32(data + 18));
-    const std::int32_t rawHeight = static_cast<std::int32_t>(Get32(data + 22));
-    const std::uint32_t planes = Get16(data + 26);
-    const int bpp = static_cast<int>(Get16(data + 28));
-    const std::uint32_t compression = Get32(data + 30);
-    std::uint32_t colours = Get32(data + 46);
-    if (width <= 0 || width > kMaxSide || rawHeight == 0 || rawHeight > kMaxSide || rawHeight < -kMaxSide)
-        Bad("size " + std::to_string(width) + " x " + std::to_string(rawHeight));
-    if (planes != 1)
-        Bad("planes " + std::to_string(planes));
-    if (bpp != 8 && bpp != 24 && bpp != 32)
-        Bad(std::to_string(bpp) + " bits per pixel");
-    if (compression != 0)
-        Bad("compression " + std::to_string(compression));
-    const bool topDown = rawHeight < 0;
-    const int height = topDown ? -rawHeight : rawHeight;
-    const std::size_t paletteStart = kFileHeader + headerSize;
-    std::vector<std::uint32_t> palette;
-    if (bpp == 8) {
-        if (colours == 0)
-            colours = 256;
-        if (colours > 256 || paletteStart + static_cast<std::size_t>(colours) * 4 > size)
-            Bad("palette of " + std::to_string(colours) + " entries");
-        for (std::uint32_t i = 0; i < colours; ++i) {
-            const std::uint8_t* p = data + paletteStart + static_cast<std::size_t>(i) * 4;
-            palette.push_back(static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0]);
-        }
-    }
-    const std::size_t stride = Stride(width, bpp);
-    if (offset < paletteStart || offset > size || stride * static_cast<std::size_t>(height) > size - offset)
-        Bad("pixel data outside the file");
-    CArtBitmap bitmap = bpp == 8 ? CArtBitmap::Indexed(width, height, palette) : CArtBitmap::Rgb(width, height, 0);
-    for (int row = 0; row < height; ++row) {
-        const int y = topDown ? row : height - 1 - row;
-        const std::uint8_t* p = data + offset + stride * static_cast<std::size_t>(row);
-        for (int x = 0; x < width; ++x) {
-            if (bpp == 8) {
-                if (p[x] >= palette.size())
-                    Bad("pixel index " + std::to_string(p[x]) + " beyond the palette");
-                bitmap.SetIndex(x, y, p[x]);
-            } else {
-                const std::uint8_t* q = p + static_cast<std::size_t>(x) * static_cast<std::size_t>(bpp / 8);
-                bitmap.SetPixel(x, y, static_cast<std::uint32_t>(q[2]) << 16 | static_cast<std::uint32_t>(q[1]) << 8 | q[0]);
+    // The program's own decoder reads the file, so what passes here is what the disk loads.
+    base::CBmpImage image;
+    std::string why;
+    if (!base::DecodeBmp(data, size, image, &why))
+        Bad(why);
+    if (image.bitCount != 8 && image.bitCount != 24 && image.bitCount != 32)
+        Bad(std::to_string(image.bitCount) + " bits per pixel");
+    const int width = static_cast<int>(image.width);
+    const int height = static_cast<int>(image.height);
+    if (image.IsIndexed()) {
+        std::vector<std::uint32_t> palette;
+        for (std::uint32_t c : image.palette)
+            palette.push_back(c & 0xFFFFFF);
+        CArtBitmap bitmap = CArtBitmap::Indexed(width, height, palette);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t index = image.indices[static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)];
+                if (index >= palette.size())
+                    Bad("pixel index " + std::to_string(index) + " beyond the palette");
+                bitmap.SetIndex(x, y, index);
             }
-        }
+        return bitmap;
     }
+    CArtBitmap bitmap = CArtBitmap::Rgb(width, height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bitmap.SetPixel(x, y, image.pixels[static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)]);
     return bitmap;
 }
 

@@ -39,8 +39,9 @@ private:
 // A BMP file: BITMAPFILEHEADER, a 40-byte BITMAPINFOHEADER, the palette for 8-bit
 // bitmaps (as many entries as the bitmap has), bottom-up rows padded to 4 bytes.
 std::vector<std::uint8_t> EncodeBmp(const CArtBitmap& bitmap);
-// Reads an uncompressed 8-, 24- or 32-bit BMP file; throws std::runtime_error with a
-// sentence naming the problem when the bytes are not one.
+// Reads an uncompressed 8-, 24- or 32-bit BMP file with the program's own decoder
+// (base::DecodeBmp); throws std::runtime_error with a sentence naming the problem when the
+// bytes are not one.
 CArtBitmap DecodeBmp(const std::uint8_t* data, std::size_t size);
 
 } // namespace artgen
