@@ -25,14 +25,30 @@ CImage PaintBark()
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const float fx = static_cast<float>(x) / w, fy = static_cast<float>(y) / h;
-            // Long plates between wandering furrows, as on an old oak.
-            const float warp = TileFbm(fx * 3.0f, fy * 4.0f, 0, 4, 5, 2);
-            const float f = TileFbm(fx * 8.0f + warp * 1.2f, fy * 3.0f, 0, 3, 9, 3);
-            const float furrow = 1.0f - SmoothStep(0.015f, 0.075f, std::fabs(f - 0.5f));
+            // Plates between ink furrows running up the trunk, broken here and there,
+            // as on an old oak. The furrows stay nearly straight: the texture is
+            // mirrored round each branch, and wandering shapes would meet their mirror
+            // images in a pattern.
+            const float wobble = (TileFbm(fx * 2.0f, fy * 3.0f, 0, 3, 5, 2) - 0.5f) * 0.7f;
+            float furrow = 0;
+            float side = 0;
+            for (int set = 0; set < 2; ++set) {
+                const float lines = set == 0 ? 4.0f : 9.0f;
+                const float xs = fx * lines + wobble * (set == 0 ? 1.0f : 1.6f) + (set == 0 ? 0.0f : 0.37f);
+                const float cell = std::floor(xs);
+                const float d = std::fabs(xs - cell - 0.5f);
+                const float width = (set == 0 ? 0.07f : 0.05f) + 0.05f * TileNoise(cell * 3.1f, fy * 4.0f, 0, 4, 7 + set);
+                const float gate = SmoothStep(set == 0 ? 0.25f : 0.5f, set == 0 ? 0.4f : 0.62f,
+                                              TileNoise(cell * 7.3f + 0.5f, fy * 5.0f, 0, 5, 11 + set));
+                furrow = std::fmax(furrow, (1.0f - SmoothStep(width * 0.45f, width, d)) * gate);
+                if (set == 0)
+                    side = xs - cell;
+            }
             const float plates = TileFbm(fx * 6.0f, fy * 8.0f, 0, 8, 13, 3);
             const float grain = TileNoise(fx * 40.0f, fy * 6.0f, 0, 6, 17);
             Vec3 c = Mix(mid, light, plates * 1.3f - 0.25f);
-            c = c * (0.88f + 0.22f * grain);
+            // Each plate paler toward its left edge, where the light comes from.
+            c = c * (0.86f + 0.22f * grain) * (1.08f - 0.16f * side);
             c = Mix(c, dark, furrow * 0.85f);
             c = Mix(c, ink, SmoothStep(0.6f, 1.0f, furrow) * 0.7f);
             Put(image, x, y, c);
