@@ -241,6 +241,24 @@ TEST_F(MeshBuildTest, SkinnedVertexWithTwoInfluencesHasTwoWeightsAndTheBonesOfTh
     EXPECT_EQ(built.At({1, 0, 0}).at(0).weights[0], 0.0f);
 }
 
+TEST_F(MeshBuildTest, BoneBeyondIndex255JoinsTheListButWeighsNothing)
+{
+    std::vector<CString> bones;
+    for (int i = 0; i < 256; ++i)
+        bones.emplace_back(CString::Format(16, "B%d", i));
+    CMeshSource s = TwoTriangles(1, 1);
+    s.skin[0] = {{"B255", 0.5f}, {"Late", 0.5f}};
+    const CBuilt built = Build(s, bones);
+    ASSERT_NE(built.pMesh, nullptr);
+    ASSERT_EQ(built.bones.size(), 257u);
+    EXPECT_STREQ(built.bones[256].c_str(), "Late");
+    const CMeshVertex a = built.At({0, 0, 0}).at(0);
+    EXPECT_EQ(a.bones[0], 255);
+    EXPECT_EQ(a.weights[0], 0.5f);
+    EXPECT_EQ(a.bones[1], 0);
+    EXPECT_EQ(a.weights[1], 0.0f);
+}
+
 TEST_F(MeshBuildTest, MaterialsBecomeSubsetsAndSplitTheVerticesTheyShare)
 {
     CMeshSource s = TwoTriangles(1, 1);
