@@ -150,8 +150,8 @@ void PaintSprig(CImage& image, int ox, int oy, int size, std::uint64_t seed)
 
 CImage PaintLeafAtlas()
 {
-    constexpr int kScale = 4;
-    const int cell = 128 * kScale;
+    constexpr int kScale = 8;
+    const int cell = kLeafCellPixels * kScale;
     CImage big(cell * kLeafAtlasCells, cell * kLeafAtlasCells);
     for (int cy = 0; cy < kLeafAtlasCells; ++cy)
         for (int cx = 0; cx < kLeafAtlasCells; ++cx)
@@ -182,8 +182,8 @@ CImage PaintGrass()
 
 CImage PaintWing()
 {
-    constexpr int kScale = 4;
-    const int n = 128 * kScale;
+    constexpr int kScale = 8;
+    const int n = kWingPixels * kScale;
     CImage big(n, n);
     const Vec3 orange{0.96f, 0.55f, 0.13f}, deepOrange{0.78f, 0.30f, 0.08f}, black{0.13f, 0.09f, 0.07f};
     const Vec3 cream{0.99f, 0.95f, 0.84f}, root{0.35f, 0.20f, 0.10f};

@@ -137,7 +137,7 @@ void AddCard(CMeshData& mesh, Vec3 centre, Vec3 normal, float spin, float size, 
     const float cellSize = 1.0f / kLeafAtlasCells;
     const float u0 = static_cast<float>(cell % kLeafAtlasCells) * cellSize;
     const float v0 = static_cast<float>(cell / kLeafAtlasCells) * cellSize;
-    const float inset = 0.5f / 128.0f; // keep a neighbouring cell's texels out of the filter
+    const float inset = 0.5f / kLeafCellPixels; // keep a neighbouring cell's texels out of the filter
     const float u1 = u0 + cellSize - inset, v1 = v0 + cellSize - inset;
     const std::uint32_t p0 = mesh.AddVertex(centre - a * h - b * h, u0 + inset, v1, color);
     const std::uint32_t p1 = mesh.AddVertex(centre + a * h - b * h, u1, v1, color);
