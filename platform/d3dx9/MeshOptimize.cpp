@@ -26,21 +26,38 @@ Triangle Canonical(const std::uint32_t* t)
     return {t[first], t[(first + 1) % 3], t[(first + 2) % 3]};
 }
 
-// Orders faces[begin, end) (old face numbers) for the vertex cache. meshoptimizer hands
-// back an index list, not a face order, so each of its triangles is matched back to a
-// face of the subset; if one cannot be matched the subset keeps its order.
-void OrderForCache(const std::vector<std::uint32_t>& indices, DWORD vertexCount, bool strips, DWORD* begin, DWORD* end)
+// Orders faces[begin, end) (old face numbers) for the vertex cache. The subset's
+// vertices are numbered 0.. first (meshoptimizer's work grows with the vertex count it
+// is given, and a mesh may have thousands of small subsets); `local` maps vertices to
+// those numbers and is left all kUnset again. meshoptimizer hands back an index list,
+// not a face order, so each of its triangles is matched back to a face of the subset;
+// if one cannot be matched the subset keeps its order.
+constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
+
+void OrderForCache(const std::vector<std::uint32_t>& indices, std::vector<std::uint32_t>& local, bool strips,
+                   DWORD* begin, DWORD* end)
 {
     const std::size_t count = static_cast<std::size_t>(end - begin);
     std::vector<unsigned int> subset;
+    std::vector<std::uint32_t> touched;
     subset.reserve(count * 3);
-    for (const DWORD* f = begin; f != end; ++f)
-        subset.insert(subset.end(), indices.begin() + *f * 3, indices.begin() + *f * 3 + 3);
+    for (const DWORD* f = begin; f != end; ++f) {
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t v = indices[static_cast<std::size_t>(*f) * 3 + k];
+            if (local[v] == kUnset) {
+                local[v] = static_cast<std::uint32_t>(touched.size());
+                touched.push_back(v);
+            }
+            subset.push_back(local[v]);
+        }
+    }
+    for (std::uint32_t v : touched)
+        local[v] = kUnset;
     std::vector<unsigned int> optimized(subset.size());
     if (strips)
-        meshopt_optimizeVertexCacheStrip(optimized.data(), subset.data(), subset.size(), vertexCount);
+        meshopt_optimizeVertexCacheStrip(optimized.data(), subset.data(), subset.size(), touched.size());
     else
-        meshopt_optimizeVertexCache(optimized.data(), subset.data(), subset.size(), vertexCount);
+        meshopt_optimizeVertexCache(optimized.data(), subset.data(), subset.size(), touched.size());
 
     std::vector<std::pair<Triangle, std::size_t>> byTriangle(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -92,8 +109,9 @@ HRESULT PlanMeshOptimize(DWORD flags, const std::vector<std::uint32_t>& indices,
         start = end;
     }
     if (cache || strips) {
+        std::vector<std::uint32_t> local(vertexCount, kUnset);
         for (const auto& [start, end] : runs)
-            OrderForCache(indices, vertexCount, strips, plan.faceOrder.data() + start, plan.faceOrder.data() + end);
+            OrderForCache(indices, local, strips, plan.faceOrder.data() + start, plan.faceOrder.data() + end);
     }
 
     // Vertices: by first use, one copy per subset when splitting, unused ones dropped.
@@ -104,7 +122,6 @@ HRESULT PlanMeshOptimize(DWORD flags, const std::vector<std::uint32_t>& indices,
     plan.attributes.resize(faces);
     for (DWORD f = 0; f < faces; ++f)
         plan.attributes[f] = attributes[plan.faceOrder[f]];
-    constexpr DWORD kUnset = 0xFFFFFFFFu;
     std::vector<DWORD> newIndex(vertexCount, kUnset);
     std::vector<DWORD> stamp(vertexCount, kUnset);  // the run that numbered a vertex last
     if (moveVertices && !plan.bSorted) {
