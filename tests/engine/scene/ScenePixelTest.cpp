@@ -1,5 +1,6 @@
 // Scenes drawn on the real device and read back: lit meshes, ambient light, two-sided and
 // mirrored drawing, the transparent pass, material textures and skinned meshes.
+#include "MeshMarkup.h"
 #include "SceneDeviceFixture.h"
 
 #include "engine/render/Texture.h"
@@ -58,6 +59,26 @@ TEST_F(ScenePixelTest, LitMeshDrawnByTheScene)
     D3DXQuaternionRotationAxis(&square->m_currentTransform.m_qRotation, &z, static_cast<float>(M_PI / 3));
     square->UpdateTransform();
     EXPECT_TRUE(ColorNear(At(DrawFrame(), kCx, kCy), 0x7F3F00, 3));
+}
+
+TEST_F(ScenePixelTest, MeshBuiltFromItsDataIsLitByTheScene)
+{
+    // A square in y = 0 written as the files write faces: clockwise seen from the front
+    // (-y), so that the build's reversed corners face the camera under the disk's culling.
+    meshtest::CMeshSource square;
+    square.vertices = {{-3, 0, 3}, {3, 0, 3}, {-3, 0, -3}, {3, 0, -3}};
+    square.faces = {{1, 2, 0, 1}, {3, 2, 1, 1}};
+    LoadScene("built.tkml", SceneWith(square.MeshTag("Square") + SUN +
+                                      "<geomobject id=Shown><mesh id=square/>"
+                                      "<material><diffuse r=0 g=0.5 b=1/></material></geomobject>"));
+    auto* node = dynamic_cast<CMeshNode*>(m_scene->GetRootNode()->FindByName("Shown", nullptr));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetMesh(), nullptr);
+    EXPECT_EQ(node->GetMesh()->GetNumFaces(), 2u);
+    const auto pixels = DrawFrame();
+    EXPECT_TRUE(ColorNear(At(pixels, kCx, kCy), 0x007FFF, 3));
+    EXPECT_TRUE(ColorNear(At(pixels, kCx - 10, kCy - 10), 0x007FFF, 3));
+    EXPECT_EQ(At(pixels, kCx - 14, kCy - 14), kClearColor);
 }
 
 TEST_F(ScenePixelTest, AmbientLightColourReachesThePixels)
