@@ -1,6 +1,7 @@
 // Writes a Module as an IT file.
 #include "ByteWriter.h"
 #include "ModuleBuilder.h"
+#include "SampleCoders.h"
 
 namespace testmodules {
 
@@ -98,24 +99,52 @@ void WriteInstrument(ByteWriter& o, const Instrument& in, int sampleNumber)
     o.U32(0);
 }
 
+void WriteSampleData(ByteWriter& o, const Sample& s)
+{
+    for (const std::vector<int>* channel : {&s.frames, &s.right}) {
+        if (channel->empty())
+            continue;
+        switch (s.coding) {
+        case Sample::Coding::ItCompressed:
+        case Sample::Coding::ItCompressed215:
+            o.Append(ItCompress(*channel, s.sixteenBit, s.coding == Sample::Coding::ItCompressed215));
+            break;
+        case Sample::Coding::Adpcm:
+            o.Append(AdpcmEncode(*channel));
+            break;
+        case Sample::Coding::Plain:
+            for (int v : *channel) {
+                if (s.sixteenBit)
+                    o.U16(v & 0xFFFF);
+                else
+                    o.U8(v & 0xFF);
+            }
+            break;
+        }
+    }
+}
+
 void WriteSample(ByteWriter& o, const Instrument& in)
 {
     const Sample& s = in.sample;
+    const bool compressed = s.coding == Sample::Coding::ItCompressed || s.coding == Sample::Coding::ItCompressed215;
     o.Text("IMPS", 4);
     o.Text("", 12);
     o.U8(0);
     o.U8(64);
-    o.U8(0x01 | (s.sixteenBit ? 0x02 : 0) | (s.loopLength ? 0x10 : 0) | (s.pingPong ? 0x40 : 0));
+    o.U8(0x01 | (s.sixteenBit ? 0x02 : 0) | (s.right.empty() ? 0 : 0x04) | (compressed ? 0x08 : 0) |
+         (s.loopLength ? 0x10 : 0) | (s.sustainLength ? 0x20 : 0) | (s.pingPong ? 0x40 : 0) | (s.sustainPingPong ? 0x80 : 0));
     o.U8(s.volume);
     o.Text(s.name, 26);
-    o.U8(0x01); // signed
+    // Signed; IT 2.15 compression is marked by the delta bit, ADPCM by 0xFF.
+    o.U8(s.coding == Sample::Coding::Adpcm ? 0xFF : s.coding == Sample::Coding::ItCompressed215 ? 0x05 : 0x01);
     o.U8(0x80 | (s.panning / 4));
     o.U32(static_cast<std::uint32_t>(s.frames.size()));
     o.U32(s.loopStart);
     o.U32(s.loopStart + s.loopLength);
     o.U32(s.c5Speed);
-    o.U32(0);
-    o.U32(0);
+    o.U32(s.sustainStart);
+    o.U32(s.sustainStart + s.sustainLength);
     const std::size_t pointer = o.d.size();
     o.U32(0);
     o.U8(in.vibratoSpeed);
@@ -123,12 +152,7 @@ void WriteSample(ByteWriter& o, const Instrument& in)
     o.U8(in.vibratoSweep);
     o.U8(in.vibratoType);
     o.Put32(pointer, static_cast<std::uint32_t>(o.d.size()));
-    for (int v : s.frames) {
-        if (s.sixteenBit)
-            o.U16(v & 0xFFFF);
-        else
-            o.U8(v & 0xFF);
-    }
+    WriteSampleData(o, s);
 }
 
 Bytes PackItCells(const Pattern& pattern)

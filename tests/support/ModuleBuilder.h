@@ -56,6 +56,16 @@ struct Sample {
     int relativeNote = 0; // XM
     int panning = 128;
     std::uint32_t c5Speed = 8363; // IT
+    // IT: stereo, with this right channel (as many frames as `frames`); empty for mono.
+    std::vector<int> right;
+    // IT: a sustain loop.
+    std::uint32_t sustainStart = 0;
+    std::uint32_t sustainLength = 0;
+    bool sustainPingPong = false;
+    // How the data is stored: as the format's plain PCM, IT-compressed (IT 2.14 or 2.15),
+    // or as ModPlug's 4-bit ADPCM (8-bit mono only).
+    enum class Coding { Plain, ItCompressed, ItCompressed215, Adpcm };
+    Coding coding = Coding::Plain;
 };
 
 // An instrument playing one sample on every note (XM: sample 0; IT: its own sample).

@@ -1,6 +1,7 @@
 // Writes a Module as an XM file.
 #include "ByteWriter.h"
 #include "ModuleBuilder.h"
+#include "SampleCoders.h"
 
 #include <stdexcept>
 
@@ -80,8 +81,12 @@ void WriteInstrument(ByteWriter& o, const Instrument& in, char pad)
     o.U8((s.loopLength ? (s.pingPong ? 2 : 1) : 0) | (s.sixteenBit ? 0x10 : 0));
     o.U8(s.panning);
     o.U8(s.relativeNote);
-    o.U8(0);
+    o.U8(s.coding == Sample::Coding::Adpcm ? 0xAD : 0);
     o.Text(s.name, 22, pad);
+    if (s.coding == Sample::Coding::Adpcm) {
+        o.Append(AdpcmEncode(s.frames));
+        return;
+    }
     // Sample data is stored as deltas.
     int previous = 0;
     for (int v : s.frames) {

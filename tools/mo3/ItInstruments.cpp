@@ -2,6 +2,7 @@
 #include "tools/mo3/ItInstruments.h"
 
 #include "tools/mo3/EnvelopeCleanup.h"
+#include "tools/mo3/ItSampleDecompressor.h"
 #include "tools/mo3/SampleData.h"
 
 #include <algorithm>
@@ -66,31 +67,68 @@ void LimitItInstrument(Instrument& instrument)
     }
 }
 
-// How a sample's data is stored, from its flags and conversion byte.
-SampleFormat ItSampleFormat(const Sample& sample, std::uint8_t flags, std::uint8_t convert, std::uint16_t trackerVersion)
+// How a sample's data is stored, from its flags and conversion byte, as libopenmpt
+// interprets them.
+struct ItSampleStorage {
+    enum Kind { Pcm, Compressed, Adpcm } kind = Pcm;
+    SampleFormat format;
+    bool it215 = false;
+    // Codings libopenmpt has no decoder for in this layout: it keeps the sample silent.
+    bool silent = false;
+};
+
+ItSampleStorage ItStorageOf(const Sample& sample, std::uint8_t flags, std::uint8_t convert, std::uint16_t trackerVersion)
 {
     if (convert == 0x40 || convert == 0x80)
         Fail("sample \"%s\" is an OPL or external sample, which is not supported", sample.name.c_str());
-    if (flags & 0x08)
-        Fail("sample \"%s\" uses IT sample compression, which is not supported", sample.name.c_str());
-    if (!(flags & 0x02) && convert == 0xFF)
-        Fail("sample \"%s\" uses ModPlug ADPCM compression, which is not supported", sample.name.c_str());
-    if ((convert & 0x08) && (flags & 0x02))
-        Fail("sample \"%s\" uses PTM delta coding, which is not supported", sample.name.c_str());
     if (sample.length > kMaxSampleLength)
         Fail("sample \"%s\" is longer than libopenmpt accepts", sample.name.c_str());
-
-    SampleFormat format;
+    ItSampleStorage storage;
+    SampleFormat& format = storage.format;
     format.sixteenBit = (flags & 0x02) != 0;
+    // Old Impulse Tracker versions left the stereo flag set by mistake.
     format.stereo = (flags & 0x04) && trackerVersion >= 0x0214;
+    if (flags & 0x08) {
+        storage.kind = ItSampleStorage::Compressed;
+        storage.it215 = (convert & 0x04) != 0;
+        return storage;
+    }
+    if (!format.sixteenBit && convert == 0xFF) {
+        storage.kind = ItSampleStorage::Adpcm;
+        storage.silent = format.stereo;
+        return storage;
+    }
     format.bigEndian = (convert & 0x02) != 0;
-    format.coding = (convert & 0x04) ? SampleCoding::Delta : (convert & 0x01) ? SampleCoding::Signed : SampleCoding::Unsigned;
-    if (format.coding == SampleCoding::Delta && !(convert & 0x01))
-        Fail("sample \"%s\" uses unsigned delta coding, which is not supported", sample.name.c_str());
-    return format;
+    format.coding = (convert & 0x01) ? SampleCoding::Signed : SampleCoding::Unsigned;
+    if (convert & 0x04)
+        format.coding = SampleCoding::Delta; // signed or not: deltas wrap alike
+    if ((convert & 0x08) && format.sixteenBit) {
+        format.coding = SampleCoding::ByteDelta;
+        storage.silent = format.stereo;
+    }
+    return storage;
 }
 
-void ReadItSampleData(CModuleInput& file, const SampleFormat& format, std::uint32_t pointer, Sample& sample,
+// The frames of a sample libopenmpt keeps when the file holds too few bytes for it.
+std::uint32_t LimitedLength(const Sample& sample, const ItSampleStorage& storage, std::size_t bytesLeft)
+{
+    const std::size_t channels = storage.format.stereo ? 2 : 1;
+    if (storage.kind == ItSampleStorage::Compressed) {
+        // At best a compressed point takes one bit.
+        return static_cast<std::uint32_t>(std::min<std::size_t>(sample.length, bytesLeft * (8 / channels)));
+    }
+    if (sample.length <= 0x40000)
+        return sample.length;
+    if (storage.kind == ItSampleStorage::Adpcm) {
+        const std::size_t stored = std::min<std::size_t>(16 + (static_cast<std::size_t>(sample.length) + 1) / 2 * channels, bytesLeft);
+        return static_cast<std::uint32_t>(std::min<std::size_t>(sample.length, (stored - std::min<std::size_t>(16, stored)) * 2));
+    }
+    const std::size_t bytesPerFrame = (storage.format.sixteenBit ? 2 : 1) * channels;
+    const std::size_t stored = std::min(StoredSampleBytes(storage.format, sample.length), bytesLeft);
+    return static_cast<std::uint32_t>((stored + bytesPerFrame - 1) / bytesPerFrame);
+}
+
+void ReadItSampleData(CModuleInput& file, const ItSampleStorage& storage, std::uint32_t pointer, Sample& sample,
                       std::size_t& lastEnd)
 {
     if (pointer > file.Size()) {
@@ -101,18 +139,30 @@ void ReadItSampleData(CModuleInput& file, const SampleFormat& format, std::uint3
         return;
     }
     file.Seek(pointer, "sample data");
-    const std::size_t needed = StoredSampleBytes(format, sample.length);
-    const std::size_t available = std::min(needed, file.Remaining());
-    if (available < needed) {
-        if (format.stereo)
-            Fail("the file ends inside the data of stereo sample \"%s\"", sample.name.c_str());
-        if (sample.length > 0x40000) {
-            const std::size_t bytesPerFrame = format.sixteenBit ? 2 : 1;
-            sample.length = static_cast<std::uint32_t>((available + bytesPerFrame - 1) / bytesPerFrame);
-        }
+    const SampleFormat& format = storage.format;
+    if (storage.kind == ItSampleStorage::Pcm && format.stereo && !storage.silent &&
+        file.Remaining() < StoredSampleBytes(format, sample.length))
+        Fail("the file ends inside the data of stereo sample \"%s\"", sample.name.c_str());
+    sample.length = LimitedLength(sample, storage, file.Remaining());
+    sample.sixteenBit = format.sixteenBit;
+    sample.stereo = format.stereo;
+    std::size_t used = 0;
+    if (sample.length == 0) {
+        sample.data.clear();
+    } else if (storage.silent) {
+        sample.data.assign(StoredSampleBytes(format, sample.length), 0);
+    } else if (storage.kind == ItSampleStorage::Compressed) {
+        CByteReader in(file.Current(), file.Remaining());
+        sample.data = DecompressItSample(in, {format.sixteenBit, format.stereo, storage.it215}, sample.length);
+        used = in.Tell();
+    } else if (storage.kind == ItSampleStorage::Adpcm) {
+        const std::size_t stored = std::min<std::size_t>(16 + (static_cast<std::size_t>(sample.length) + 1) / 2, file.Remaining());
+        used = DecodeAdpcmSample(sample, file.Current(), stored);
+    } else {
+        used = std::min(StoredSampleBytes(format, sample.length), file.Remaining());
+        DecodeSample(sample, format, file.Current(), used);
     }
-    DecodeSample(sample, format, file.Current(), available);
-    file.Skip(available, "sample data");
+    file.Skip(used, "sample data");
     lastEnd = std::max(lastEnd, file.Tell());
     SanitizeSampleLoops(sample);
 }
@@ -210,8 +260,7 @@ void ReadItSample(CModuleInput& file, CByteReader h, std::uint16_t trackerVersio
     sample.vibratoType = h.U8() & 7;
     if (sample.vibratoType > 4)
         sample.vibratoType = 0;
-    const SampleFormat format = ItSampleFormat(sample, flags, convert, trackerVersion);
-    ReadItSampleData(file, format, pointer, sample, lastEnd);
+    ReadItSampleData(file, ItStorageOf(sample, flags, convert, trackerVersion), pointer, sample, lastEnd);
 }
 
 } // namespace mo3

@@ -224,7 +224,7 @@ void ReadItExtraBlocks(CModuleInput& in, const ItHeader& h, const ItOffsets& off
     }
     if (in.CanRead(4) && ((in.Current()[0] == 'F' && in.Current()[1] == 'X') || std::memcmp(in.Current(), "CHFX", 4) == 0) &&
         in.Tell() < offsets.firstPointer)
-        Fail("the module carries mix plugins, which MO3 copies cannot play");
+        Fail("the module carries mix plugins, which this writer does not copy");
 }
 
 void ReadItMessage(CModuleInput& in, const ItHeader& h, Module& module)
@@ -315,7 +315,7 @@ void CheckItExtensions(CModuleInput& in, std::size_t lastEnd)
         return;
     in.Seek(lastEnd, "the extension data");
     if (std::memcmp(in.Current(), "XTPM", 4) == 0 || std::memcmp(in.Current(), "STPM", 4) == 0)
-        Fail("the module carries OpenMPT extension data, which is not supported");
+        Fail("the module carries OpenMPT extension data (instrument or song extensions), which this writer does not copy");
 }
 
 void PlaceItPatterns(const std::vector<ItStoredPattern>& stored, Module& module)

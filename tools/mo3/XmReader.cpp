@@ -349,11 +349,32 @@ XmSampleStorage ReadXmSampleHeader(CModuleInput& in, const Instrument& instrumen
     return {flags, reserved, length};
 }
 
+// ModPlug's 4-bit ADPCM, which only 8-bit mono samples use.
+void ReadXmAdpcmData(CModuleInput& in, Sample& sample)
+{
+    if (sample.length > kMaxSampleLength)
+        Fail("sample \"%s\" is longer than libopenmpt accepts", sample.name.c_str());
+    const std::size_t stored = std::min<std::size_t>(16 + (static_cast<std::size_t>(sample.length) + 1) / 2, in.Remaining());
+    if (sample.length > 0x40000) // cut to the data there is, as for plain samples
+        sample.length = static_cast<std::uint32_t>(std::min<std::size_t>(sample.length, (stored - std::min<std::size_t>(16, stored)) * 2));
+    if (sample.length)
+        DecodeAdpcmSample(sample, in.Current(), stored);
+    else
+        sample.data.clear();
+    // libopenmpt takes the whole stored size, whatever the decoder used of it.
+    in.Skip(stored, "sample data");
+}
+
 void ReadXmSampleData(CModuleInput& in, const XmSampleStorage& storage, Sample& sample)
 {
-    const bool adpcm = storage.reserved == 0xAD && !(storage.flags & 0x30);
-    if (adpcm)
-        Fail("sample \"%s\" uses ModPlug ADPCM compression, which is not supported", sample.name.c_str());
+    // libopenmpt decodes sample data made of Ogg pages as Ogg Vorbis (the "OXM" variant).
+    if (storage.bytes >= 8 && in.CanRead(4) && std::memcmp(in.Current(), "OggS", 4) == 0)
+        Fail("sample \"%s\" is Ogg Vorbis compressed, which is not supported", sample.name.c_str());
+    if (storage.reserved == 0xAD && !(storage.flags & 0x30)) {
+        ReadXmAdpcmData(in, sample);
+        SanitizeSampleLoops(sample);
+        return;
+    }
     const std::size_t available = std::min<std::size_t>(storage.bytes, in.Remaining());
     const std::uint8_t* stored = in.Current();
     in.Skip(available, "sample data");
@@ -403,12 +424,8 @@ void ReadXmInstrument(CModuleInput& in, XmTrackerClues& clues, Module& module, I
     std::vector<XmSampleStorage> storage(h.sampleCount);
     for (std::uint16_t s = 0; s < h.sampleCount; ++s)
         storage[s] = ReadXmSampleHeader(in, instrument, clues, module.samples[first + s]);
-    for (std::uint16_t s = 0; s < h.sampleCount; ++s) {
-        XmSampleStorage stored = storage[s];
-        if (stored.reserved == 0xAD && !(stored.flags & 0x30))
-            stored.bytes = 16 + (stored.bytes + 1) / 2;
-        ReadXmSampleData(in, stored, module.samples[first + s]);
-    }
+    for (std::uint16_t s = 0; s < h.sampleCount; ++s)
+        ReadXmSampleData(in, storage[s], module.samples[first + s]);
 }
 
 // The song message and the blocks ModPlug and OpenMPT append.
@@ -427,10 +444,10 @@ void ReadXmTrailer(CModuleInput& in, XmTrackerClues& clues, Module& module)
     if (in.CanRead(4)) {
         for (const char* magic : kExtensions) {
             if (std::memcmp(in.Current(), magic, 4) == 0)
-                Fail("the module carries ModPlug/OpenMPT extension data (%s), which is not supported", magic);
+                Fail("the module carries ModPlug/OpenMPT extension data (%s), which this writer does not copy", magic);
         }
         if (in.Current()[0] == 'F' && in.Current()[1] == 'X' && in.CanRead(8))
-            Fail("the module carries mix plugins, which MO3 copies cannot play");
+            Fail("the module carries mix plugins, which this writer does not copy");
     }
 }
 

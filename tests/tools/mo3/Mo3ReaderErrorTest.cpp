@@ -72,14 +72,38 @@ TEST_P(DamagedModuleTest, NamesTheProblem)
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedModuleTest, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
-TEST(Mo3ReaderErrorTest, CompressedItSamplesAreRefusedByName)
+// What the writer still refuses, it refuses by name.
+TEST(Mo3ReaderErrorTest, RefusalsNameTheFeature)
 {
-    std::vector<std::uint8_t> bytes = testmodules::ItFile(testmodules::SampleSong(true));
-    // Find the first sample header and set its "compressed" flag.
-    const auto header = std::search(bytes.begin(), bytes.end(), "IMPS", "IMPS" + 4);
-    ASSERT_NE(header, bytes.end());
-    header[18] |= 0x08;
-    EXPECT_NE(ErrorOf(bytes).find("IT sample compression"), std::string::npos);
+    struct Refusal {
+        const char* feature;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Refusal> refusals;
+
+    std::vector<std::uint8_t> extended = testmodules::ItFile(testmodules::SampleSong(true));
+    for (const char c : std::string("XTPM\x04\x00\x00\x00abcd"))
+        extended.push_back(static_cast<std::uint8_t>(c));
+    refusals.push_back({"OpenMPT extension data", extended});
+
+    std::vector<std::uint8_t> opl = testmodules::ItFile(testmodules::SampleSong(true));
+    std::search(opl.begin(), opl.end(), "IMPS", "IMPS" + 4)[46] = 0x40;
+    refusals.push_back({"OPL", opl});
+
+    testmodules::Module ogg = testmodules::SampleSong(false);
+    std::vector<int>& frames = ogg.instruments[0].sample.frames;
+    // Sample data stored as deltas: points whose deltas spell "OggS".
+    int point = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        point += static_cast<std::uint8_t>("OggS"[i]);
+        frames[i] = static_cast<std::int8_t>(point & 0xFF);
+    }
+    refusals.push_back({"Ogg Vorbis", testmodules::XmFile(ogg)});
+
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.feature);
+        EXPECT_NE(ErrorOf(refusal.bytes).find(refusal.feature), std::string::npos) << ErrorOf(refusal.bytes);
+    }
 }
 
 } // namespace

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace {
 
@@ -68,6 +71,83 @@ std::vector<std::uint8_t> ItAmiga()
     return testmodules::ItFile(m);
 }
 
+// The IT song with both samples stored in one coding.
+Module ItSongCoded(testmodules::Sample::Coding coding)
+{
+    Module m = testmodules::SampleSong(true);
+    for (testmodules::Instrument& instrument : m.instruments)
+        instrument.sample.coding = coding;
+    return m;
+}
+std::vector<std::uint8_t> ItCompressed() { return testmodules::ItFile(ItSongCoded(testmodules::Sample::Coding::ItCompressed)); }
+std::vector<std::uint8_t> ItCompressed215()
+{
+    return testmodules::ItFile(ItSongCoded(testmodules::Sample::Coding::ItCompressed215));
+}
+// A long 8-bit sample: its compressed data runs over several blocks.
+std::vector<std::uint8_t> ItCompressedLong()
+{
+    Module m = ItSongCoded(testmodules::Sample::Coding::ItCompressed);
+    testmodules::Sample& sample = m.instruments[0].sample;
+    sample.frames.clear();
+    for (int i = 0; i < 70000; ++i)
+        sample.frames.push_back(static_cast<int>(std::lround(100 * std::sin(i * 0.02) + 20 * std::sin(i * 0.31))));
+    sample.loopStart = 60000;
+    sample.loopLength = 10000;
+    return testmodules::ItFile(m);
+}
+// Stereo samples: the right channel the left one inverted and delayed.
+Module ItStereoSong(testmodules::Sample::Coding coding)
+{
+    Module m = ItSongCoded(coding);
+    for (testmodules::Instrument& instrument : m.instruments) {
+        testmodules::Sample& sample = instrument.sample;
+        for (std::size_t i = 0; i < sample.frames.size(); ++i)
+            sample.right.push_back(-sample.frames[(i + 7) % sample.frames.size()] / 2);
+    }
+    return m;
+}
+std::vector<std::uint8_t> ItStereo() { return testmodules::ItFile(ItStereoSong(testmodules::Sample::Coding::Plain)); }
+std::vector<std::uint8_t> ItStereoCompressed()
+{
+    return testmodules::ItFile(ItStereoSong(testmodules::Sample::Coding::ItCompressed215));
+}
+std::vector<std::uint8_t> ItSustainLoops()
+{
+    Module m = testmodules::SampleSong(true);
+    m.instruments[0].sample.sustainStart = 32;
+    m.instruments[0].sample.sustainLength = 64;
+    m.instruments[1].sample.sustainStart = 100;
+    m.instruments[1].sample.sustainLength = 300;
+    m.instruments[1].sample.sustainPingPong = true;
+    return testmodules::ItFile(m);
+}
+std::vector<std::uint8_t> ItAdpcm()
+{
+    Module m = testmodules::SampleSong(true);
+    m.instruments[0].sample.coding = testmodules::Sample::Coding::Adpcm;
+    return testmodules::ItFile(m);
+}
+std::vector<std::uint8_t> XmAdpcm()
+{
+    Module m = testmodules::SampleSong(false);
+    m.instruments[0].sample.coding = testmodules::Sample::Coding::Adpcm;
+    return testmodules::XmFile(m);
+}
+// The IT song with the 16-bit sample's conversion byte changed: libopenmpt reads the same
+// bytes another way, and the copy must follow.
+std::vector<std::uint8_t> ItWithConversion(std::uint8_t convert)
+{
+    std::vector<std::uint8_t> bytes = testmodules::ItFile(testmodules::SampleSong(true));
+    auto header = std::search(bytes.begin(), bytes.end(), "IMPS", "IMPS" + 4);
+    header = std::search(header + 4, bytes.end(), "IMPS", "IMPS" + 4);
+    header[46] = convert;
+    return bytes;
+}
+std::vector<std::uint8_t> ItUnsignedDelta() { return ItWithConversion(0x04); }
+std::vector<std::uint8_t> ItPolyTrackerDelta() { return ItWithConversion(0x09); }
+std::vector<std::uint8_t> ItBigEndian() { return ItWithConversion(0x03); }
+
 Module SongWithMidiEffects(bool macros)
 {
     Module m = testmodules::SampleSong(true);
@@ -105,7 +185,16 @@ INSTANTIATE_TEST_SUITE_P(Modules, BuiltModuleTest,
                          testing::Values(BuiltCase{"xm_linear", XmLinear}, BuiltCase{"xm_amiga", XmAmiga},
                                          BuiltCase{"xm_milkytracker", XmMilkyTracker},
                                          BuiltCase{"it_instruments", ItInstruments}, BuiltCase{"it_samples", ItSamples},
-                                         BuiltCase{"it_amiga", ItAmiga}, BuiltCase{"it_midi_macros", ItMidiMacros}),
+                                         BuiltCase{"it_amiga", ItAmiga}, BuiltCase{"it_midi_macros", ItMidiMacros},
+                                         BuiltCase{"it_compressed", ItCompressed},
+                                         BuiltCase{"it_compressed_215", ItCompressed215},
+                                         BuiltCase{"it_compressed_long", ItCompressedLong},
+                                         BuiltCase{"it_stereo", ItStereo},
+                                         BuiltCase{"it_stereo_compressed", ItStereoCompressed},
+                                         BuiltCase{"it_sustain_loops", ItSustainLoops}, BuiltCase{"it_adpcm", ItAdpcm},
+                                         BuiltCase{"xm_adpcm", XmAdpcm}, BuiltCase{"it_unsigned_delta", ItUnsignedDelta},
+                                         BuiltCase{"it_polytracker_delta", ItPolyTrackerDelta},
+                                         BuiltCase{"it_big_endian", ItBigEndian}),
                          [](const testing::TestParamInfo<BuiltCase>& info) { return info.param.name; });
 
 // The embedded macros change the sound, so the case above checks that the copy keeps them.
@@ -114,6 +203,45 @@ TEST(Mo3RoundTripTest, EmbeddedMidiMacrosMatter)
     const mo3test::Rendering own = mo3test::RenderModule(testmodules::ItFile(SongWithMidiEffects(true)), 5);
     const mo3test::Rendering standard = mo3test::RenderModule(testmodules::ItFile(SongWithMidiEffects(false)), 5);
     EXPECT_GT(mo3test::Compare(own, standard).largest, 0);
+}
+
+// Damaged compressed data: the copy keeps what libopenmpt makes of it, block by block.
+TEST(Mo3RoundTripTest, DamagedCompressedSamplesSoundTheSame)
+{
+    for (const auto coding : {testmodules::Sample::Coding::ItCompressed, testmodules::Sample::Coding::ItCompressed215}) {
+        const std::vector<std::uint8_t> whole = testmodules::ItFile(ItSongCoded(coding));
+        const auto header = std::search(whole.begin(), whole.end(), "IMPS", "IMPS" + 4);
+        ASSERT_NE(header, whole.end());
+        const std::size_t pointer = header[72] | (header[73] << 8) | (header[74] << 16) | (header[75] << 24);
+        std::mt19937 random(11);
+        for (int damage = 0; damage < 6; ++damage) {
+            SCOPED_TRACE(damage);
+            std::vector<std::uint8_t> bytes = whole;
+            for (int i = 0; i < 4; ++i)
+                bytes[pointer + random() % 120] = static_cast<std::uint8_t>(random());
+            ExpectSameSound(bytes, 2);
+        }
+    }
+}
+
+// A compressed sample at the end of a file that stops inside its data.
+TEST(Mo3RoundTripTest, CompressedSampleCutByTheFileEndSoundsTheSame)
+{
+    Module m = ItSongCoded(testmodules::Sample::Coding::ItCompressed);
+    std::vector<std::uint8_t> bytes = testmodules::ItFile(m);
+    // Move the second sample's data to the end of the file and cut it in half.
+    auto header = std::search(bytes.begin(), bytes.end(), "IMPS", "IMPS" + 4);
+    header = std::search(header + 4, bytes.end(), "IMPS", "IMPS" + 4);
+    ASSERT_NE(header, bytes.end());
+    const std::size_t at = static_cast<std::size_t>(header - bytes.begin());
+    const std::size_t pointer = bytes[at + 72] | (bytes[at + 73] << 8) | (bytes[at + 74] << 16) | (bytes[at + 75] << 24);
+    const std::vector<std::uint8_t> data(bytes.begin() + static_cast<std::ptrdiff_t>(pointer),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(pointer + 600));
+    const std::uint32_t end = static_cast<std::uint32_t>(bytes.size());
+    for (int i = 0; i < 4; ++i)
+        bytes[at + 72 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(end >> (8 * i));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    ExpectSameSound(bytes, 3);
 }
 
 class RealModuleTest : public testing::TestWithParam<const char*> {};
