@@ -209,7 +209,12 @@ void AddGround(CMeshData& ground, const CCrown& crown)
             const float a = 2 * kPi * k / sides;
             Vec3 p{std::cos(a) * radii[i], std::sin(a) * radii[i], 0};
             p.z = GroundHeight(p.x, p.y);
-            ground.AddVertex(p, p.x / tile, p.y / tile, color(p));
+            // Repeats every `tile` units out to the camera's orbit, then ever longer
+            // (the radius in tiles grows with its logarithm): far off, a repeat covers
+            // a pixel or more, and the grass does not sparkle without mip-maps.
+            const float near = 250.0f;
+            const float reach = radii[i] <= near ? radii[i] / tile : (near / tile) * (1.0f + std::log(radii[i] / near));
+            ground.AddVertex(p, std::cos(a) * reach, std::sin(a) * reach, color(p));
         }
     }
     // Faces clockwise seen from above.
