@@ -9,7 +9,7 @@ namespace {
 int ButtonAt(const CPoint& point)
 {
     for (int i = 0; i < skin::BUTTON_COUNT; ++i) {
-        if (point.IsInside(skin::kButtons[i]))
+        if (point.IsInside(CRect(skin::kButtons[i])))
             return i;
     }
     return -1;
@@ -56,7 +56,7 @@ LRESULT CMainWindow::OnNcHitTest(int x, int y)
     // Screen coordinates arrive as words; left of or above the screen they are negative.
     CPoint point(static_cast<short>(x), static_cast<short>(y));
     ScreenToClient(&point);
-    if (ButtonAt(point) != -1 || point.IsInside(skin::kVolumeSlider) || point.IsInside(skin::kTimeText))
+    if (ButtonAt(point) != -1 || point.IsInside(CRect(skin::kVolumeSlider)) || point.IsInside(CRect(skin::kTimeText)))
         return HTCLIENT;
     if (m_iHotButton != -1) {
         m_art.RestoreButtons();
@@ -80,7 +80,7 @@ LRESULT CMainWindow::OnMouseMove(int x, int y, UINT nKeys)
         PresentRect(m_art.StripRect());
     }
     // The slider follows moves only: a plain click on it changes nothing.
-    if (bLeftHeld && point.IsInside(skin::kVolumeSlider)) {
+    if (bLeftHeld && point.IsInside(CRect(skin::kVolumeSlider))) {
         float v = static_cast<float>(point.x - skin::kVolumeSlider.left) / 60.0f;
         if (v >= 1.0f)
             v = 1.0f;
@@ -114,7 +114,7 @@ LRESULT CMainWindow::OnMouseButton(int nKind, int x, int y, UINT)
             PresentRect(m_art.StripRect());
         }
     }
-    if (nKind == MB_LEFTDOWN && point.IsInside(skin::kTimeText))
+    if (nKind == MB_LEFTDOWN && point.IsInside(CRect(skin::kTimeText)))
         m_bShowRemaining = !m_bShowRemaining;
     return 1;
 }

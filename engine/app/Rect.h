@@ -7,12 +7,19 @@
 #include "win32/Geometry.h"
 
 #include <cstdint>
+#include <type_traits>
 
 struct CRect : RECT {
     CRect() : RECT{0, 0, 0, 0} {}
     // By corners: the four values unchanged.
     CRect(LONG left, LONG top, LONG right, LONG bottom) : RECT{left, top, right, bottom} {}
     CRect(const RECT& rect) : RECT(rect) {}
+    // From any plain box of left, top, right and bottom (the skin layout's, for one).
+    template <class B>
+        requires(!std::is_base_of_v<RECT, B>) && requires(const B& b) { RECT{b.left, b.top, b.right, b.bottom}; }
+    CRect(const B& box) : RECT{box.left, box.top, box.right, box.bottom}
+    {
+    }
 
     // By size: right = left + width, bottom = top + height.
     static CRect BySize(LONG left, LONG top, LONG width, LONG height)

@@ -2,7 +2,7 @@
 #include "tools/artgen/ArtSet.h"
 
 #include "tools/artgen/Font.h"
-#include "tools/artgen/Layout.h"
+#include "disk/SkinLayout.h"
 #include "tools/artgen/Pieces.h"
 #include "tools/artgen/Skin.h"
 
@@ -14,20 +14,20 @@ namespace {
 // disk copies only those rectangles, so nothing of the variant may show elsewhere.
 CArtBitmap ButtonStrip(const CArtBitmap& skin, const CArtBitmap& variant)
 {
-    CArtBitmap strip = skin.Crop(kButtonStripX, kButtonStripY, kButtonStripWidth, kButtonStripHeight);
-    for (const Box& b : kButtons)
+    CArtBitmap strip = skin.Crop(skin::STRIP_LEFT, skin::STRIP_TOP, skin::STRIP_WIDTH, skin::STRIP_HEIGHT);
+    for (const skin::CBox& b : skin::kButtons)
         for (int y = b.top; y < b.bottom; ++y)
             for (int x = b.left; x < b.right; ++x)
-                strip.SetPixel(x - kButtonStripX, y - kButtonStripY, variant.Pixel(x, y));
+                strip.SetPixel(x - skin::STRIP_LEFT, y - skin::STRIP_TOP, variant.Pixel(x, y));
     return strip;
 }
 
 // The full meter; its last column is never restored by the disk, so it stays the skin's.
 CArtBitmap LevelMeter(const CArtBitmap& skin, const CArtBitmap& full)
 {
-    CArtBitmap meter = full.Crop(kMeterX, kMeterY, kMeterWidth, kMeterHeight);
-    for (int y = 0; y < kMeterHeight; ++y)
-        meter.SetPixel(kMeterWidth - 1, y, skin.Pixel(kMeterX + kMeterWidth - 1, kMeterY + y));
+    CArtBitmap meter = full.Crop(skin::METER_LEFT, skin::METER_TOP, skin::METER_WIDTH, skin::METER_HEIGHT);
+    for (int y = 0; y < skin::METER_HEIGHT; ++y)
+        meter.SetPixel(skin::METER_WIDTH - 1, y, skin.Pixel(skin::METER_LEFT + skin::METER_WIDTH - 1, skin::METER_TOP + y));
     return meter;
 }
 
@@ -49,16 +49,16 @@ std::vector<ArtResource> GenerateArt()
     const CArtBitmap pressedSkin = CanvasToBitmap(RenderSkin(pressed));
 
     std::vector<ArtResource> art;
-    art.push_back({kIdSkin, skin});
-    art.push_back({kIdViewMask, BuildViewMask()});
-    art.push_back({kIdWindowMask, WindowMaskFrom(skinCanvas)});
-    art.push_back({kIdButtonsPressed, ButtonStrip(skin, pressedSkin)});
-    art.push_back({kIdButtonsLit, ButtonStrip(skin, litSkin)});
-    art.push_back({kIdLevelMeter, LevelMeter(skin, litSkin)});
-    art.push_back({kIdClosedEyes, litSkin.Crop(kEyesX, kEyesY, kEyesWidth, kEyesHeight)});
-    art.push_back({kIdBubblePieces, BuildBubblePieces()});
-    art.push_back({kIdFontStrip, BuildFontStrip()});
-    art.push_back({kIdVolumeKnob, BuildVolumeKnob()});
+    art.push_back({skin::IDB_SKIN, skin});
+    art.push_back({skin::IDB_VIEWMASK, BuildViewMask()});
+    art.push_back({skin::IDB_WINDOWMASK, WindowMaskFrom(skinCanvas)});
+    art.push_back({skin::IDB_BUTTONS_PRESSED, ButtonStrip(skin, pressedSkin)});
+    art.push_back({skin::IDB_BUTTONS_HOVER, ButtonStrip(skin, litSkin)});
+    art.push_back({skin::IDB_METER, LevelMeter(skin, litSkin)});
+    art.push_back({skin::IDB_EYES_CLOSED, litSkin.Crop(skin::EYES_LEFT, skin::EYES_TOP, skin::EYES_WIDTH, skin::EYES_HEIGHT)});
+    art.push_back({skin::IDB_BUBBLE, BuildBubblePieces()});
+    art.push_back({skin::IDB_FONT, BuildFontStrip()});
+    art.push_back({skin::IDB_KNOB, BuildVolumeKnob()});
     return art;
 }
 

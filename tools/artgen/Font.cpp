@@ -1,7 +1,7 @@
 // The disk's hand-lettered bitmap font: 48 glyphs, 7 pixels high, in one strip.
 #include "tools/artgen/Font.h"
 
-#include "tools/artgen/Layout.h"
+#include "disk/SkinLayout.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -75,27 +75,27 @@ const Glyph kGlyphs[] = {
 
 CArtBitmap BuildFontStrip()
 {
-    const std::size_t count = std::strlen(kCharset);
+    const std::size_t count = std::strlen(skin::FONT_CHARSET);
     if (sizeof kGlyphs / sizeof kGlyphs[0] != count)
         throw std::runtime_error("font: glyph table does not match the charset");
     int total = static_cast<int>(count) - 1; // separators
     for (std::size_t i = 0; i < count; ++i) {
-        if (kGlyphs[i].ch != kCharset[i])
-            throw std::runtime_error(std::string("font: glyph out of charset order at ") + kCharset[i]);
+        if (kGlyphs[i].ch != skin::FONT_CHARSET[i])
+            throw std::runtime_error(std::string("font: glyph out of charset order at ") + skin::FONT_CHARSET[i]);
         const std::size_t width = std::strlen(kGlyphs[i].rows[0]);
         for (const char* row : kGlyphs[i].rows)
             if (std::strlen(row) != width)
                 throw std::runtime_error(std::string("font: ragged glyph ") + kGlyphs[i].ch);
         total += static_cast<int>(width);
     }
-    if (total != kFontStripWidth)
-        throw std::runtime_error("font: glyphs and separators fill " + std::to_string(total) + " columns, not " + std::to_string(kFontStripWidth));
+    if (total != skin::FONT_STRIP_WIDTH)
+        throw std::runtime_error("font: glyphs and separators fill " + std::to_string(total) + " columns, not " + std::to_string(skin::FONT_STRIP_WIDTH));
 
-    CArtBitmap strip = CArtBitmap::Indexed(kFontStripWidth, kFontStripHeight, {kFontKey, kFontSeparator, kFontInk});
+    CArtBitmap strip = CArtBitmap::Indexed(skin::FONT_STRIP_WIDTH, skin::FONT_STRIP_HEIGHT, {kFontKey, kFontSeparator, kFontInk});
     int x = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const int width = static_cast<int>(std::strlen(kGlyphs[i].rows[0]));
-        for (int y = 0; y < kFontStripHeight; ++y)
+        for (int y = 0; y < skin::FONT_STRIP_HEIGHT; ++y)
             for (int c = 0; c < width; ++c)
                 if (kGlyphs[i].rows[y][c] == '#')
                     strip.SetIndex(x + c, y, 2);

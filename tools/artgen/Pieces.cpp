@@ -2,7 +2,7 @@
 #include "tools/artgen/Pieces.h"
 
 #include "tools/artgen/Canvas.h"
-#include "tools/artgen/Layout.h"
+#include "disk/SkinLayout.h"
 #include "tools/artgen/Palette.h"
 #include "tools/artgen/Shapes.h"
 
@@ -56,7 +56,7 @@ CArtBitmap Keyed(const CCanvas& canvas, std::uint32_t key)
 
 CArtBitmap BuildBubblePieces()
 {
-    CCanvas canvas(kBubblePiecesWidth, kBubblePiecesHeight, Hex(kInk));
+    CCanvas canvas(skin::BUBBLE_PIECES_WIDTH, skin::BUBBLE_PIECES_HEIGHT, Hex(kInk));
     // The body: straight top and bottom edges between the caps.
     const Path body = RoundRect(0.6f, 0.6f, 12.4f, 12.4f, 3.2f);
     CCoverage fill(canvas.Width(), canvas.Height());
@@ -86,8 +86,8 @@ CArtBitmap BuildBubblePieces()
         for (int x = 3; x <= 9; ++x)
             bitmap.SetPixel(x, y, bitmap.Pixel(6, y));
     // Only the tail's own columns carry tail pixels.
-    for (int y = 13; y < kBubblePiecesHeight; ++y)
-        for (int x = 0; x < kBubblePiecesWidth; ++x)
+    for (int y = 13; y < skin::BUBBLE_PIECES_HEIGHT; ++y)
+        for (int x = 0; x < skin::BUBBLE_PIECES_WIDTH; ++x)
             if (x < 3 || x > 9)
                 bitmap.SetPixel(x, y, 0x000000);
     return bitmap;
@@ -95,7 +95,7 @@ CArtBitmap BuildBubblePieces()
 
 CArtBitmap BuildVolumeKnob()
 {
-    CCanvas canvas(kKnobWidth, kKnobHeight, Hex(kInk));
+    CCanvas canvas(skin::KNOB_WIDTH, skin::KNOB_HEIGHT, Hex(kInk));
     const Path stem = RoundRect(3.2f, 4.0f, 6.8f, 7.6f, 0.8f);
     CCoverage stemFill(canvas.Width(), canvas.Height());
     FillPolygon(stemFill, stem);

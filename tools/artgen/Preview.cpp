@@ -7,7 +7,6 @@
 #include "disk/SkinLayout.h"
 #include "disk/TimeText.h"
 #include "engine/app/String.h"
-#include "tools/artgen/Layout.h"
 
 #include <cmath>
 #include <cstddef>
@@ -32,15 +31,15 @@ public:
     {
         if (!m_art.LoadPieces() || !m_art.LoadButtonStrips())
             throw std::runtime_error("a bitmap resource of the artwork is not compiled in or cannot be read");
-        Expect(m_art.Skin(), skin::IDB_SKIN, kSkinWidth, kSkinHeight);
-        Expect(m_art.WindowMask(), skin::IDB_WINDOWMASK, kSkinWidth, kSkinHeight);
-        Expect(m_art.ViewMask(), skin::IDB_VIEWMASK, kViewMaskWidth, kViewMaskHeight);
-        Expect(m_art.Meter(), skin::IDB_METER, kMeterWidth, kMeterHeight);
-        Expect(m_art.HoverStrip(), skin::IDB_BUTTONS_HOVER, kButtonStripWidth, kButtonStripHeight);
+        Expect(m_art.Skin(), skin::IDB_SKIN, skin::SKIN_WIDTH, skin::SKIN_HEIGHT);
+        Expect(m_art.WindowMask(), skin::IDB_WINDOWMASK, skin::SKIN_WIDTH, skin::SKIN_HEIGHT);
+        Expect(m_art.ViewMask(), skin::IDB_VIEWMASK, skin::VIEW_MASK_WIDTH, skin::VIEW_MASK_HEIGHT);
+        Expect(m_art.Meter(), skin::IDB_METER, skin::METER_WIDTH, skin::METER_HEIGHT);
+        Expect(m_art.HoverStrip(), skin::IDB_BUTTONS_HOVER, skin::STRIP_WIDTH, skin::STRIP_HEIGHT);
         if (!m_memory || !m_art.BeginBackBuffer(m_memory, CRect(0, 0, m_art.Skin().Width(), m_art.Skin().Height())) ||
             !m_art.BackBuffer().GetBits())
             throw std::runtime_error("the preview's back buffer could not be created");
-        if (!m_art.LoadFont() || m_art.Font().GlyphHeight() != kFontStripHeight)
+        if (!m_art.LoadFont() || m_art.Font().GlyphHeight() != skin::FONT_STRIP_HEIGHT)
             throw std::runtime_error("bitmap resource " + std::to_string(skin::IDB_FONT) + " is not a font strip");
     }
     ~CPreviewWindow()

@@ -3,7 +3,7 @@
 // volume groove. Also the window and view masks cut from the same drawing.
 #include "tools/artgen/Skin.h"
 
-#include "tools/artgen/Layout.h"
+#include "disk/SkinLayout.h"
 #include "tools/artgen/Noise.h"
 #include "tools/artgen/Palette.h"
 #include "tools/artgen/Shapes.h"
@@ -20,13 +20,13 @@ namespace {
 constexpr float kShadowDx = 3.0f, kShadowDy = 3.0f;
 
 // The hole in the stump that the 3D view looks through, and the rim around it.
-constexpr float kHoleCx = kViewX + kViewMaskWidth / 2.0f, kHoleCy = kViewY + kViewMaskHeight / 2.0f;
-constexpr float kHoleRx = kViewMaskWidth / 2.0f - 2.0f, kHoleRy = kViewMaskHeight / 2.0f - 2.0f;
+constexpr float kHoleCx = skin::VIEW_LEFT + skin::VIEW_MASK_WIDTH / 2.0f, kHoleCy = skin::VIEW_TOP + skin::VIEW_MASK_HEIGHT / 2.0f;
+constexpr float kHoleRx = skin::VIEW_MASK_WIDTH / 2.0f - 2.0f, kHoleRy = skin::VIEW_MASK_HEIGHT / 2.0f - 2.0f;
 constexpr float kHoleExponent = 3.4f;
 constexpr float kRimWidth = 7.0f;
 
 // The hedgehog sits on the top of the rim, its eyes where the blink bitmap goes.
-constexpr float kHogCx = kEyesX + 7.0f, kHogCy = 101.0f;
+constexpr float kHogCx = skin::EYES_LEFT + 7.0f, kHogCy = 101.0f;
 constexpr float kHogRx = 19.0f, kHogRy = 14.0f;
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -36,7 +36,7 @@ float SmoothStep(float a, float b, float v)
     return t * t * (3.0f - 2.0f * t);
 }
 
-CCoverage NewCoverage() { return CCoverage(kSkinWidth, kSkinHeight); }
+CCoverage NewCoverage() { return CCoverage(skin::SKIN_WIDTH, skin::SKIN_HEIGHT); }
 
 StrokeStyle Pen(float width, std::uint32_t seed, float taper = 0.0f, float jitter = 0.35f)
 {
@@ -202,8 +202,8 @@ void DrawKnot(CCanvas& canvas, float cx, float cy, float r, std::uint32_t seed)
 void ShadeTrunk(CCanvas& canvas, const CCoverage& trunk)
 {
     CCoverage shade = trunk;
-    for (int y = 0; y < kSkinHeight; ++y)
-        for (int x = 0; x < kSkinWidth; ++x) {
+    for (int y = 0; y < skin::SKIN_HEIGHT; ++y)
+        for (int x = 0; x < skin::SKIN_WIDTH; ++x) {
             const float k = SmoothStep(372.0f, 440.0f, static_cast<float>(x)) + 0.6f * SmoothStep(330.0f, 354.0f, static_cast<float>(y));
             shade.Set(x, y, shade.Get(x, y) * Clamp01(k));
         }
@@ -212,8 +212,8 @@ void ShadeTrunk(CCanvas& canvas, const CCoverage& trunk)
     canvas.Paint(hatch, Hex(kInk), 0.35f);
 
     CCoverage deep = trunk;
-    for (int y = 0; y < kSkinHeight; ++y)
-        for (int x = 0; x < kSkinWidth; ++x)
+    for (int y = 0; y < skin::SKIN_HEIGHT; ++y)
+        for (int x = 0; x < skin::SKIN_WIDTH; ++x)
             deep.Set(x, y, deep.Get(x, y) * SmoothStep(418.0f, 446.0f, static_cast<float>(x)));
     CCoverage cross = NewCoverage();
     Hatch(cross, deep, -50.0f, 3.4f, 0.7f, 72);
@@ -360,7 +360,7 @@ void DrawButtonIcon(CCanvas& canvas, int index, float cx, float cy, Rgb colour)
 
 void DrawButton(CCanvas& canvas, int index, ButtonLook look)
 {
-    const Box& b = kButtons[index];
+    const skin::CBox& b = skin::kButtons[index];
     const float l = static_cast<float>(b.left), t = static_cast<float>(b.top);
     const float r = static_cast<float>(b.left + 15), bt = static_cast<float>(b.top + 13);
     const Path body = Wobble(RoundRect(l + 0.7f, t + 0.7f, r - 0.7f, bt - 0.7f, 4.0f), 0.35f, 9.0f, 510u + static_cast<std::uint32_t>(index), true);
@@ -415,11 +415,11 @@ void DrawPlank(CCanvas& canvas, const CCoverage& trunk, ButtonLook look)
 
 // ---- the firefly lantern: the level meter -----------------------------------------
 
-constexpr float kTubeTop = kMeterY + 1.2f, kTubeBottom = kMeterY + kMeterHeight - 1.2f;
+constexpr float kTubeTop = skin::METER_TOP + 1.2f, kTubeBottom = skin::METER_TOP + skin::METER_HEIGHT - 1.2f;
 
 Path Tube(int which)
 {
-    const float left = kMeterX + (which == 0 ? 1.2f : 13.2f);
+    const float left = skin::METER_LEFT + (which == 0 ? 1.2f : 13.2f);
     return RoundRect(left, kTubeTop, left + 9.6f, kTubeBottom, 3.5f);
 }
 
@@ -441,13 +441,13 @@ void DrawLantern(CCanvas& canvas, const CCoverage& trunk, bool full)
     CCoverage ticks = NewCoverage();
     for (int i = 0; i <= 8; ++i) {
         const float y = kTubeBottom - 2.0f - static_cast<float>(i) * (kTubeBottom - kTubeTop - 4.0f) / 8.0f;
-        StrokeLine(ticks, {static_cast<float>(kMeterX) + 11.2f, y}, {static_cast<float>(kMeterX) + 12.8f, y}, Pen(0.7f, 706u + static_cast<std::uint32_t>(i)));
+        StrokeLine(ticks, {static_cast<float>(skin::METER_LEFT) + 11.2f, y}, {static_cast<float>(skin::METER_LEFT) + 12.8f, y}, Pen(0.7f, 706u + static_cast<std::uint32_t>(i)));
         StrokeLine(ticks, {451.0f, y}, {455.0f, y}, Pen(i % 4 == 0 ? 1.0f : 0.6f, 720u + static_cast<std::uint32_t>(i)));
     }
     canvas.Paint(ticks, Hex(kHeartwood), 0.8f);
     for (int which = 0; which < 2; ++which) {
         const Path tube = Tube(which);
-        const float left = static_cast<float>(kMeterX) + (which == 0 ? 1.2f : 13.2f);
+        const float left = static_cast<float>(skin::METER_LEFT) + (which == 0 ? 1.2f : 13.2f);
         if (full) {
             canvas.PaintShaded(Fill(tube), [&](int x, int y) {
                 const float across = std::fabs((static_cast<float>(x) + 0.5f - left - 4.8f) / 4.8f);
@@ -491,7 +491,7 @@ void DrawRoot(CCanvas& canvas)
                                       {507, 330}, {503, 319}, {486, 316}, {458, 322}, {432, 330}}, true, 6), 0.6f, 801);
     canvas.PaintShaded(Fill(root), [](int x, int y) { return Scale(BarkColour(x - 140, y), y < 304 ? 1.08f : 0.8f); });
     Ink(canvas, root, true, 1.8f, 802);
-    const Box& s = kVolumeSlider;
+    const skin::CBox& s = skin::kVolumeSlider;
     const Path groove = Wobbly(RoundRect(static_cast<float>(s.left) + 1.0f, 301.5f, static_cast<float>(s.right) - 1.0f, 306.5f, 2.2f), 0.25f, 803);
     canvas.PaintShaded(Fill(groove), [](int, int y) { return Mix(Hex(kHollow), Hex(kBarkDark), Clamp01((static_cast<float>(y) - 301.0f) / 6.0f)); });
     Ink(canvas, Path{{443.0f, 307.8f}, {499.0f, 307.6f}}, false, 0.8f, 804, 0.6f, kHeartwood, 0.7f);
@@ -628,8 +628,8 @@ void DrawHedgehog(CCanvas& canvas, bool eyesClosed)
     for (float x : {kHogCx - 8.5f, kHogCx + 8.0f})
         canvas.Paint(Fill(Ellipse(x, 100.0f, 2.2f, 1.3f)), Hex(kBlush), 0.55f);
 
-    const float leftEye = static_cast<float>(kEyesX) + 3.5f, rightEye = static_cast<float>(kEyesX) + 9.5f;
-    const float eyeY = static_cast<float>(kEyesY) + 3.5f;
+    const float leftEye = static_cast<float>(skin::EYES_LEFT) + 3.5f, rightEye = static_cast<float>(skin::EYES_LEFT) + 9.5f;
+    const float eyeY = static_cast<float>(skin::EYES_TOP) + 3.5f;
     for (float x : {leftEye, rightEye}) {
         if (eyesClosed) {
             Ink(canvas, Smooth({{x - 2.0f, eyeY - 0.2f}, {x, eyeY + 1.3f}, {x + 2.0f, eyeY - 0.2f}}, false), false, 1.1f, 1380u + static_cast<std::uint32_t>(x));
@@ -689,8 +689,8 @@ void DrawHole(CCanvas& canvas)
 
 void PaperTexture(CCanvas& canvas)
 {
-    for (int y = 0; y < kSkinHeight; ++y)
-        for (int x = 0; x < kSkinWidth; ++x) {
+    for (int y = 0; y < skin::SKIN_HEIGHT; ++y)
+        for (int x = 0; x < skin::SKIN_WIDTH; ++x) {
             if (canvas.Alpha(x, y) <= 0.0f)
                 continue;
             const float tooth = Fbm2(static_cast<float>(x) / 1.3f, static_cast<float>(y) / 1.3f, 1501, 2);
@@ -703,7 +703,7 @@ void PaperTexture(CCanvas& canvas)
 
 CCanvas RenderSkin(const SkinState& state)
 {
-    CCanvas canvas(kSkinWidth, kSkinHeight, Hex(kInk));
+    CCanvas canvas(skin::SKIN_WIDTH, skin::SKIN_HEIGHT, Hex(kInk));
 
     DrawStake(canvas, 198.0f, 28.0f, 50.0f, 1601);
     DrawStake(canvas, 333.0f, 28.0f, 50.0f, 1602);
@@ -770,10 +770,10 @@ CArtBitmap BuildViewMask()
 {
     CCoverage opening = Fill(HoleOpening(0.0f));
     opening.Subtract(HedgehogOverHole());
-    CArtBitmap mask = CArtBitmap::Rgb(kViewMaskWidth, kViewMaskHeight, 0xFFFFFF);
-    for (int y = 0; y < kViewMaskHeight; ++y)
-        for (int x = 0; x < kViewMaskWidth; ++x)
-            if (opening.Get(x + kViewX, y + kViewY) >= 0.5f)
+    CArtBitmap mask = CArtBitmap::Rgb(skin::VIEW_MASK_WIDTH, skin::VIEW_MASK_HEIGHT, 0xFFFFFF);
+    for (int y = 0; y < skin::VIEW_MASK_HEIGHT; ++y)
+        for (int x = 0; x < skin::VIEW_MASK_WIDTH; ++x)
+            if (opening.Get(x + skin::VIEW_LEFT, y + skin::VIEW_TOP) >= 0.5f)
                 mask.SetPixel(x, y, 0x000000);
     return mask;
 }

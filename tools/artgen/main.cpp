@@ -5,7 +5,7 @@
 //                             source that registers them with the Win32 stand-in
 #include "tools/artgen/ArtSet.h"
 #include "tools/artgen/Embed.h"
-#include "tools/artgen/Layout.h"
+#include "disk/SkinLayout.h"
 
 #include <cstdio>
 #include <exception>
@@ -46,7 +46,7 @@ int Write(const std::filesystem::path& dir)
 int Embed(const std::filesystem::path& dir, const std::filesystem::path& out)
 {
     std::vector<artgen::EmbeddedFile> files;
-    for (int id : artgen::kArtIds) {
+    for (int id : skin::ART_IDS) {
         std::vector<std::uint8_t> bytes = ReadFile(dir / (std::to_string(id) + ".bmp"));
         artgen::DecodeBmp(bytes.data(), bytes.size()); // refuse to embed a broken file
         files.push_back({id, std::move(bytes)});

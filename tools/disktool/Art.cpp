@@ -1,7 +1,7 @@
 // disktool art: writes the disk's compiled-in bitmap resources out and previews the artwork.
 #include "tools/disktool/Command.h"
 
-#include "tools/artgen/Layout.h"
+#include "disk/SkinLayout.h"
 #include "tools/artgen/Preview.h"
 #include "win32/Resources.h"
 
@@ -29,7 +29,7 @@ int Export(const char* dir)
     std::filesystem::create_directories(dir, error);
     if (error)
         return disktool::Fail("cannot create \"%s\": %s", dir, error.message().c_str());
-    for (int id : artgen::kArtIds) {
+    for (int id : skin::ART_IDS) {
         const Win32Resource& resource = FindArt(id);
         const std::filesystem::path path = std::filesystem::path(dir) / (std::to_string(id) + ".bmp");
         std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -41,7 +41,7 @@ protected:
 TEST_F(ArtCommands, AnotherArtgenRunGivesTheEmbeddedBytes)
 {
     ASSERT_EQ(RunCommand(std::string(ARTGEN_PATH) + " write " + (m_dir / "bmp").string()), 0);
-    for (int id : artgen::kArtIds) {
+    for (int id : skin::ART_IDS) {
         SCOPED_TRACE(id);
         const std::vector<std::uint8_t> fresh = ReadAll(m_dir / "bmp" / (std::to_string(id) + ".bmp"));
         EXPECT_FALSE(fresh.empty());
@@ -76,8 +76,8 @@ TEST_F(ArtCommands, ExportWritesEveryResourceIntoANewFolder)
         (void)entry;
         ++files;
     }
-    EXPECT_EQ(files, static_cast<int>(std::size(artgen::kArtIds)));
-    for (int id : artgen::kArtIds)
+    EXPECT_EQ(files, static_cast<int>(std::size(skin::ART_IDS)));
+    for (int id : skin::ART_IDS)
         EXPECT_TRUE(ReadAll(out / (std::to_string(id) + ".bmp")) == arttest::ResourceBytes(id)) << id;
 }
 

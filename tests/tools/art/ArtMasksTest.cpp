@@ -10,26 +10,26 @@ namespace {
 
 struct Area {
     const char* name;
-    Box box; // right and bottom inclusive, as the hit tests count them
+    skin::CBox box; // right and bottom inclusive, as the hit tests count them
 };
 
 TEST(ArtMasks, EveryDrawnAndClickedAreaIsInsideTheWindow)
 {
-    const CArtBitmap mask = Resource(kIdWindowMask);
+    const CArtBitmap mask = Resource(skin::IDB_WINDOWMASK);
     std::vector<Area> areas = {
-        {"title", kTitleText},
-        {"version", kVersionText},
-        {"bubble", kBubble},
-        {"time", kTimeText},
-        {"eyes", {kEyesX, kEyesY, kEyesX + kEyesWidth, kEyesY + kEyesHeight}},
-        {"meter", {kMeterX, kMeterY, kMeterX + kMeterWidth, kMeterY + kMeterHeight}},
-        {"scroller", kScroller},
-        {"button strip", {kButtonStripX, kButtonStripY, kButtonStripX + kButtonStripWidth, kButtonStripY + kButtonStripHeight}},
-        {"volume slider", kVolumeSlider},
+        {"title", skin::kTitleText},
+        {"version", skin::kVersionText},
+        {"bubble", skin::kBubble},
+        {"time", skin::kTimeText},
+        {"eyes", {skin::EYES_LEFT, skin::EYES_TOP, skin::EYES_LEFT + skin::EYES_WIDTH, skin::EYES_TOP + skin::EYES_HEIGHT}},
+        {"meter", {skin::METER_LEFT, skin::METER_TOP, skin::METER_LEFT + skin::METER_WIDTH, skin::METER_TOP + skin::METER_HEIGHT}},
+        {"scroller", skin::kScroller},
+        {"button strip", {skin::STRIP_LEFT, skin::STRIP_TOP, skin::STRIP_LEFT + skin::STRIP_WIDTH, skin::STRIP_TOP + skin::STRIP_HEIGHT}},
+        {"volume slider", skin::kVolumeSlider},
         // The knob at full volume reaches 10 pixels past the slider's last position.
-        {"knob", {kVolumeSlider.right - 10, kVolumeSlider.top, kVolumeSlider.right, kVolumeSlider.top + kKnobHeight}},
+        {"knob", {skin::kVolumeSlider.right - 10, skin::kVolumeSlider.top, skin::kVolumeSlider.right, skin::kVolumeSlider.top + skin::KNOB_HEIGHT}},
     };
-    for (const Box& b : kButtons)
+    for (const skin::CBox& b : skin::kButtons)
         areas.push_back({"button", b});
     for (const Area& area : areas)
         for (int y = area.box.top; y <= area.box.bottom; ++y)
@@ -39,7 +39,7 @@ TEST(ArtMasks, EveryDrawnAndClickedAreaIsInsideTheWindow)
 
 TEST(ArtMasks, TheWindowIsIrregularAndTouchesEverySide)
 {
-    const CArtBitmap mask = Resource(kIdWindowMask);
+    const CArtBitmap mask = Resource(skin::IDB_WINDOWMASK);
     int inside = 0;
     bool top = false, bottom = false, left = false, right = false;
     for (int y = 0; y < mask.Height(); ++y)
@@ -65,8 +65,8 @@ TEST(ArtMasks, TheWindowIsIrregularAndTouchesEverySide)
 
 TEST(ArtMasks, TheViewOpeningIsRoundedAndInsideTheWindow)
 {
-    const CArtBitmap view = Resource(kIdViewMask);
-    const CArtBitmap window = Resource(kIdWindowMask);
+    const CArtBitmap view = Resource(skin::IDB_VIEWMASK);
+    const CArtBitmap window = Resource(skin::IDB_WINDOWMASK);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{317, 0}, std::pair{0, 197}, std::pair{317, 197}, std::pair{3, 3}, std::pair{314, 194}})
         EXPECT_FALSE(Inside(view, x, y)) << "corner " << x << "," << y;
     EXPECT_TRUE(Inside(view, 159, 99));
@@ -78,13 +78,13 @@ TEST(ArtMasks, TheViewOpeningIsRoundedAndInsideTheWindow)
         for (int x = 0; x < view.Width(); ++x)
             if (Inside(view, x, y)) {
                 ++opening;
-                ASSERT_TRUE(Inside(window, x + kViewX, y + kViewY)) << "view pixel " << x << "," << y << " outside the window";
+                ASSERT_TRUE(Inside(window, x + skin::VIEW_LEFT, y + skin::VIEW_TOP)) << "view pixel " << x << "," << y << " outside the window";
             }
     EXPECT_GT(opening, view.Width() * view.Height() * 8 / 10);
     // The hedgehog sits on the hole's rim in front of the view: the opening is cut
     // around its body, which would otherwise be hidden under the 3D picture.
-    EXPECT_FALSE(Inside(view, kEyesX + 7 - kViewX, 1));
-    EXPECT_TRUE(Inside(view, kEyesX + 7 - kViewX, 8));
+    EXPECT_FALSE(Inside(view, skin::EYES_LEFT + 7 - skin::VIEW_LEFT, 1));
+    EXPECT_TRUE(Inside(view, skin::EYES_LEFT + 7 - skin::VIEW_LEFT, 8));
 }
 
 } // namespace

@@ -146,8 +146,8 @@ TEST_F(ArtPreview, ViewIsBlackOutsideIsBackgroundAndTheSkinShowsElsewhere)
     // Everything the preview draws over the skin.
     const CRect drawn[] = {
         skin::kTitleText,
-        skin::kVersionText.Inflated(2),
-        skin::kBubble.Inflated(20),
+        CRect(skin::kVersionText).Inflated(2),
+        CRect(skin::kBubble).Inflated(20),
         skin::kTimeText,
         CRect(skin::kScroller.left - 20, skin::kScroller.top, skin::kScroller.right + 20, skin::kScroller.bottom + 1),
         CRect::BySize(skin::EYES_LEFT, skin::EYES_TOP, 13, 7),

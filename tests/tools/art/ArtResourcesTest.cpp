@@ -16,9 +16,9 @@ struct Expected {
 };
 
 const Expected kExpected[] = {
-    {kIdSkin, 530, 356, 24},     {kIdViewMask, 318, 198, 24},      {kIdWindowMask, 530, 356, 24}, {kIdButtonsPressed, 140, 38, 24},
-    {kIdButtonsLit, 140, 38, 24}, {kIdLevelMeter, 25, 71, 24},      {kIdClosedEyes, 13, 7, 24},    {kIdBubblePieces, 13, 19, 24},
-    {kIdFontStrip, 336, 7, 8},    {kIdVolumeKnob, 10, 8, 24},
+    {skin::IDB_SKIN, 530, 356, 24},     {skin::IDB_VIEWMASK, 318, 198, 24},      {skin::IDB_WINDOWMASK, 530, 356, 24}, {skin::IDB_BUTTONS_PRESSED, 140, 38, 24},
+    {skin::IDB_BUTTONS_HOVER, 140, 38, 24}, {skin::IDB_METER, 25, 71, 24},      {skin::IDB_EYES_CLOSED, 13, 7, 24},    {skin::IDB_BUBBLE, 13, 19, 24},
+    {skin::IDB_FONT, 336, 7, 8},    {skin::IDB_KNOB, 10, 8, 24},
 };
 
 TEST(ArtResources, EveryBitmapHasItsSizeAndFormat)
@@ -40,7 +40,7 @@ TEST(ArtResources, EveryBitmapHasItsSizeAndFormat)
 
 TEST(ArtResources, FontStripHasFortyEightGlyphsBetweenBlueSeparators)
 {
-    const CArtBitmap strip = Resource(kIdFontStrip);
+    const CArtBitmap strip = Resource(skin::IDB_FONT);
     ASSERT_EQ(strip.Palette().size(), 3u);
     EXPECT_EQ(strip.Palette()[0], 0xFF00FFu);
     EXPECT_EQ(strip.Palette()[1], 0x0000FFu);
@@ -51,7 +51,7 @@ TEST(ArtResources, FontStripHasFortyEightGlyphsBetweenBlueSeparators)
         if (strip.Pixel(x, 0) == 0x0000FF)
             separators.push_back(x);
     ASSERT_EQ(separators.size(), 47u);
-    EXPECT_EQ(std::strlen(kCharset), separators.size() + 1);
+    EXPECT_EQ(std::strlen(skin::FONT_CHARSET), separators.size() + 1);
 
     // Separators only in row 0; every index one of the three; every glyph inked and
     // no two glyphs identical (a shifted table would draw the wrong letters).
@@ -59,7 +59,7 @@ TEST(ArtResources, FontStripHasFortyEightGlyphsBetweenBlueSeparators)
     int start = 0;
     for (std::size_t g = 0; g <= separators.size(); ++g) {
         const int end = g < separators.size() ? separators[g] : strip.Width();
-        SCOPED_TRACE(kCharset[g]);
+        SCOPED_TRACE(skin::FONT_CHARSET[g]);
         EXPECT_GT(end - start, 1);
         std::vector<std::uint8_t> shape;
         int ink = 0;
@@ -83,7 +83,7 @@ TEST(ArtResources, FontStripHasFortyEightGlyphsBetweenBlueSeparators)
 // meter update and button hover would leave a seam.
 TEST(ArtResources, PiecesLineUpWithTheSkin)
 {
-    const CArtBitmap skin = Resource(kIdSkin);
+    const CArtBitmap skin = Resource(skin::IDB_SKIN);
     auto differing = [&](const CArtBitmap& piece, int left, int top, auto counts) {
         int n = 0;
         for (int y = 0; y < piece.Height(); ++y)
@@ -93,38 +93,38 @@ TEST(ArtResources, PiecesLineUpWithTheSkin)
         return n;
     };
     auto inButton = [](int x, int y) {
-        for (const Box& b : kButtons)
+        for (const skin::CBox& b : skin::kButtons)
             if (x >= b.left && x < b.right && y >= b.top && y < b.bottom)
                 return true;
         return false;
     };
-    for (int id : {kIdButtonsLit, kIdButtonsPressed}) {
+    for (int id : {skin::IDB_BUTTONS_HOVER, skin::IDB_BUTTONS_PRESSED}) {
         SCOPED_TRACE(id);
         const CArtBitmap strip = Resource(id);
-        EXPECT_EQ(differing(strip, kButtonStripX, kButtonStripY, [&](int x, int y) { return !inButton(x + kButtonStripX, y + kButtonStripY); }), 0);
-        for (const Box& b : kButtons) {
+        EXPECT_EQ(differing(strip, skin::STRIP_LEFT, skin::STRIP_TOP, [&](int x, int y) { return !inButton(x + skin::STRIP_LEFT, y + skin::STRIP_TOP); }), 0);
+        for (const skin::CBox& b : skin::kButtons) {
             int changed = 0;
             for (int y = b.top; y < b.bottom; ++y)
                 for (int x = b.left; x < b.right; ++x)
-                    changed += strip.Pixel(x - kButtonStripX, y - kButtonStripY) != skin.Pixel(x, y);
+                    changed += strip.Pixel(x - skin::STRIP_LEFT, y - skin::STRIP_TOP) != skin.Pixel(x, y);
             EXPECT_GT(changed, 30) << "button at " << b.left << "," << b.top << " looks the same as on the skin";
         }
     }
 
     // The meter's restores cover columns 0..23 only (two halves of 12): column 24 shows
     // the bitmap for good, so it must be the skin's.
-    const CArtBitmap meter = Resource(kIdLevelMeter);
-    EXPECT_EQ(differing(meter, kMeterX, kMeterY, [](int x, int) { return x == kMeterWidth - 1; }), 0);
+    const CArtBitmap meter = Resource(skin::IDB_METER);
+    EXPECT_EQ(differing(meter, skin::METER_LEFT, skin::METER_TOP, [](int x, int) { return x == skin::METER_WIDTH - 1; }), 0);
     for (int half = 0; half < 2; ++half)
-        EXPECT_GT(differing(meter, kMeterX, kMeterY, [&](int x, int) { return x / 12 == half && x < 24; }), 300) << "bar " << half;
+        EXPECT_GT(differing(meter, skin::METER_LEFT, skin::METER_TOP, [&](int x, int) { return x / 12 == half && x < 24; }), 300) << "bar " << half;
 
-    const CArtBitmap eyes = Resource(kIdClosedEyes);
-    EXPECT_GT(differing(eyes, kEyesX, kEyesY, [](int, int) { return true; }), 6);
+    const CArtBitmap eyes = Resource(skin::IDB_EYES_CLOSED);
+    EXPECT_GT(differing(eyes, skin::EYES_LEFT, skin::EYES_TOP, [](int, int) { return true; }), 6);
 }
 
 TEST(ArtResources, TransparentKeysFrameThePieces)
 {
-    const CArtBitmap bubble = Resource(kIdBubblePieces);
+    const CArtBitmap bubble = Resource(skin::IDB_BUBBLE);
     // Body corners are outside the rounded caps; the body's middle is opaque, and every
     // middle column is the same so that stretching them shows no seam.
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{12, 0}, std::pair{0, 12}, std::pair{12, 12}})
@@ -145,7 +145,7 @@ TEST(ArtResources, TransparentKeysFrameThePieces)
         }
     EXPECT_GT(tail, 8);
 
-    const CArtBitmap knob = Resource(kIdVolumeKnob);
+    const CArtBitmap knob = Resource(skin::IDB_KNOB);
     EXPECT_EQ(knob.Pixel(0, 0), 0xFF00FFu);
     EXPECT_EQ(knob.Pixel(9, 0), 0xFF00FFu);
     EXPECT_NE(knob.Pixel(5, 3), 0xFF00FFu);

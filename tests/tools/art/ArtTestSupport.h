@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tools/artgen/Bitmap.h"
-#include "tools/artgen/Layout.h"
+#include "disk/SkinLayout.h"
 #include "win32/Resources.h"
 
 #include <gtest/gtest.h>
