@@ -3,6 +3,7 @@
 // the disk's camera path.
 #include "tools/scenegen/Butterfly.h"
 #include "tools/scenegen/CameraPath.h"
+#include "tools/scenegen/Content.h"
 #include "tools/scenegen/SceneFile.h"
 
 #include "d3dx9/ImageDecoder.h"
@@ -251,6 +252,18 @@ TEST_F(SceneFiles, TreeFitsTheCameraPath)
         ground = std::fmax(ground, std::hypot(p.x, p.y));
     EXPECT_GT(ground, 1000.0f);
     EXPECT_LT(ground, kFarPlane * 0.9f);
+}
+
+} // namespace
+
+namespace {
+
+// Fixed seeds only: the same content from every build on every machine (no clock, no
+// process-wide generator, no uninitialised value reaches the files).
+TEST(SceneGeneration, IsDeterministic)
+{
+    EXPECT_EQ(scenegen::TreeSceneText(), scenegen::TreeSceneText());
+    EXPECT_EQ(scenegen::ButterflySceneText(), scenegen::ButterflySceneText());
 }
 
 } // namespace
