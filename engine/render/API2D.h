@@ -120,8 +120,10 @@ private:
     IDirect3DDevice9* m_pDevice = nullptr;
     D3DFORMAT m_fmtFont = D3DFMT_A8R8G8B8;
     bool m_bDeviceQuirk = false;
-    // Reused by the polylines: points of the current line, thick-line records, core strip.
+    // Reused by the polylines: points of the current line, thick-line records, the thick
+    // core's strip, and the anti-aliased bands as one triangle list.
     std::vector<CLinePoint> m_linePoints;
     std::vector<CSegmentQuad> m_quads;
     std::vector<C2DColorVertex> m_strip;
+    std::vector<C2DEdgeVertex> m_edgeList;
 };

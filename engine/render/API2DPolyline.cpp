@@ -3,6 +3,7 @@
 #include "engine/render/API2D.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,13 @@ C2DEdgeVertex EdgeVertex(const D3DXVECTOR2& position, const CDirect3D::API2D::CL
     return {position.x, position.y, point.z, 1.0f, point.color, u, v};
 }
 
+// The two triangles of a four-vertex strip, as a list: (v0, v1, v2) and (v2, v1, v3), the
+// second turned as the strip turns it, so both keep the strip's winding.
+void AppendStrip(std::vector<C2DEdgeVertex>& list, const C2DEdgeVertex (&strip)[4])
+{
+    list.insert(list.end(), {strip[0], strip[1], strip[2], strip[2], strip[1], strip[3]});
+}
+
 } // namespace
 
 void CDirect3D::API2D::DrawPolyline(const D3DXVECTOR2* points, int count, D3DCOLOR color, bool closed, float width)
@@ -88,11 +96,14 @@ void CDirect3D::API2D::DrawLinePoints(bool closed, float width)
 }
 
 // Each segment is a band two pixels wide around its centre line, opaque along the line
-// and fading to nothing one pixel away: u runs 0 to 1 across the edge ramp.
+// and fading to nothing one pixel away: u runs 0 to 1 across the edge ramp. The bands go
+// to the device together, one triangle list per line, in segment order: the same
+// triangles blended in the same order as one strip per segment, at one draw call instead
+// of one per segment (the disk's trails are 270 segments a frame).
 void CDirect3D::API2D::DrawThinLine(bool closed)
 {
     const std::size_t count = m_linePoints.size();
-    BindEdgeTexture();
+    m_edgeList.clear();
     for (std::size_t i = 1; i <= count; ++i) {
         if (i == count && !closed)
             break;
@@ -107,8 +118,13 @@ void CDirect3D::API2D::DrawThinLine(bool closed)
             {n.x + normal.x, n.y + normal.y, n.z, 1.0f, n.color, 1.0f, 0.0f},
             {p.x + normal.x, p.y + normal.y, p.z, 1.0f, p.color, 1.0f, 1.0f},
         };
-        Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(C2DEdgeVertex));
+        AppendStrip(m_edgeList, strip);
     }
+    if (m_edgeList.empty())
+        return;
+    BindEdgeTexture();
+    Device()->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(m_edgeList.size() / 3), m_edgeList.data(),
+                              sizeof(C2DEdgeVertex));
     UnbindEdgeTexture();
 }
 
@@ -160,8 +176,9 @@ void CDirect3D::API2D::DrawThickLine(bool closed, float width)
     Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, static_cast<UINT>(m_strip.size() - 2), m_strip.data(),
                               sizeof(C2DColorVertex));
 
-    // The fringes: one pixel beyond each edge of the core, from nearly opaque to nothing.
-    BindEdgeTexture();
+    // The fringes: one pixel beyond each edge of the core, from nearly opaque to nothing;
+    // per segment the outer strip, then the inner one, all in one triangle list.
+    m_edgeList.clear();
     for (const CSegmentQuad& q : m_quads) {
         const C2DEdgeVertex outer[4] = {
             EdgeVertex(q.startPlus + q.normal, q.start, 0.0f, 0.0f),
@@ -169,14 +186,17 @@ void CDirect3D::API2D::DrawThickLine(bool closed, float width)
             EdgeVertex(q.startPlus, q.start, 0.5f, 0.0f),
             EdgeVertex(q.endPlus, q.end, 0.5f, 1.0f),
         };
-        Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, outer, sizeof(C2DEdgeVertex));
+        AppendStrip(m_edgeList, outer);
         const C2DEdgeVertex inner[4] = {
             EdgeVertex(q.startMinus, q.start, 0.5f, 0.0f),
             EdgeVertex(q.endMinus, q.end, 0.5f, 1.0f),
             EdgeVertex(q.startMinus - q.normal, q.start, 0.0f, 0.0f),
             EdgeVertex(q.endMinus - q.normal, q.end, 0.0f, 1.0f),
         };
-        Device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, inner, sizeof(C2DEdgeVertex));
+        AppendStrip(m_edgeList, inner);
     }
+    BindEdgeTexture();
+    Device()->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(m_edgeList.size() / 3), m_edgeList.data(),
+                              sizeof(C2DEdgeVertex));
     UnbindEdgeTexture();
 }
