@@ -1,6 +1,7 @@
 // CApplication: the one application object, its main loop, frame pump and file system.
 #include "engine/app/Application.h"
 
+#include "engine/error/CrashFilter.h"
 #include "engine/error/ErrorLog.h"
 #include "win32/Debug.h"
 #include "win32/Dialog.h"
@@ -10,14 +11,6 @@
 #include <cstdlib>
 
 CApplication* g_pApp = nullptr;
-
-namespace {
-
-// The crash report is made once per process: a second failure (say, inside the
-// dialog) goes to the default handling.
-std::atomic<bool> g_crashGuardArmed{true};
-
-} // namespace
 
 CApplication::CApplication()
 {
@@ -180,12 +173,9 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
     } catch (...) {
         // The crash guard: a debugger sees the failure itself; otherwise the first one
         // is reported with the crash dialog, which ends the process with -1.
-        if (IsDebuggerPresent())
+        CrashInfo info = CrashInfo::ForThisThread();
+        if (CrashFilter(&info) == EXCEPTION_CONTINUE_SEARCH)
             throw;
-        if (!g_crashGuardArmed.exchange(false))
-            throw;
-        if (g_pErrorLog)
-            g_pErrorLog->OnUnhandledException(nullptr);
         return -1;
     }
 }

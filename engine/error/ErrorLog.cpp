@@ -1,12 +1,18 @@
 // CErrorLog and g_pErrorLog: every error raised since start, per thread, and the fatal paths.
 #include "engine/error/ErrorLog.h"
 
+#include "engine/error/CrashDialog.h"
+#include "engine/error/CrashFilter.h"
+#include "engine/error/CrashTemplate.h"
+#include "engine/error/DumpThread.h"
 #include "engine/error/ErrorCodes.h"
+#include "engine/error/FaultSignals.h"
 #include "win32/Debug.h"
 #include "win32/Thread.h"
 
-#include <cstdio>
 #include <exception>
+#include <memory>
+#include <new>
 
 CErrorLog* g_pErrorLog = nullptr;
 
@@ -26,6 +32,7 @@ CErrorLog::CErrorLog()
     m_lock.Init();
     g_pErrorLog = this;
     std::set_terminate(TerminateHandler);
+    InstallFaultSignals();
 }
 
 CErrorLog::~CErrorLog()
@@ -47,10 +54,13 @@ void CErrorLog::DebugPrint(const char* text)
 
 int CErrorLog::ShowCrashDialog(const qex::CErrorData& error)
 {
-    // Without a dialog the message goes to standard error and the default answer is
-    // taken: no dump.
-    std::fprintf(stderr, "Unhandled Exception\n%s\n", error.m_strMessage.c_str());
-    return 7;
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[crash::TEMPLATE_SIZE]());
+    if (!buffer || !crash::BuildTemplate(error.m_strMessage.c_str(), buffer.get(), crash::TEMPLATE_SIZE))
+        return -1;
+    // Without a display the dialog's texts go to standard error and the answer is
+    // "&Don't write dump" (the dialog makes it the default button then).
+    CCrashDialog dialog;
+    return static_cast<int>(dialog.RunModal(buffer.get()));
 }
 
 void CErrorLog::Record(const qex::CErrorData& error)
@@ -106,16 +116,23 @@ void CErrorLog::OnTerminate()
 
 void CErrorLog::OnUnhandledException(void* exceptionInfo)
 {
+    // A processor fault is reported from the crash thread on the faulting thread's
+    // behalf: the error looked for is that thread's.
+    const auto* info = static_cast<const CrashInfo*>(exceptionInfo);
+    const std::uint32_t threadId = info && info->threadId ? info->threadId : GetCurrentThreadId();
     qex::CErrorData error;
-    if (FindError(GetCurrentThreadId(), error))
+    if (FindError(threadId, error))
         Prepare(error);
     else
         error = qex::CErrorData("Unknown error");
     Die(error, exceptionInfo);
 }
 
-void CErrorLog::WriteDump(void*)
+void CErrorLog::WriteDump(void* exceptionInfo)
 {
-    // Dump writing is switched off; the message box that says so comes with the dialog.
-    std::fprintf(stderr, "Crash dumps disabled.\n");
+    // Dump writing is switched off: a worker says so while this thread waits.
+    const auto* info = static_cast<const CrashInfo*>(exceptionInfo);
+    CDumpThread thread(exceptionInfo, info && info->threadId ? info->threadId : GetCurrentThreadId());
+    if (thread.Start(nullptr, 0, 0, nullptr))
+        thread.Stop(true);
 }

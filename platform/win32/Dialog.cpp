@@ -79,6 +79,7 @@ HWND CreateDialogWindows(HINSTANCE instance, const Win32DialogTemplate& dialog, 
 INT_PTR RunModalLoop(HWND handle, Win32Window* window, const Win32DialogTemplate& dialog)
 {
     Win32DialogLayout layout = Win32LayoutDialog(dialog);
+    layout.defaultButton = Win32DefaultButtonIndex(window, layout.items);
     Win32AttachDialogLayout(handle, &layout);
     ShowWindow(handle, SW_SHOW);
     SetFocus(handle);
@@ -115,10 +116,12 @@ INT_PTR AnswerAsMessage(HWND handle, Win32Window* window, const Win32DialogTempl
     std::vector<Win32Choice> buttons;
     std::vector<HWND> buttonWindows;
     int defaultIndex = 0;
-    for (const Win32TemplateItem& p : dialog.items) {
+    const int defaultItem = Win32DefaultButtonIndex(window, dialog.items);
+    for (std::size_t i = 0; i < dialog.items.size(); ++i) {
+        const Win32TemplateItem& p = dialog.items[i];
         std::string current = Win32DialogItemText(handle, p);
         if (Win32IsPushButton(p)) {
-            if ((p.item.style & 0xF) == BS_DEFPUSHBUTTON)
+            if (static_cast<int>(i) == defaultItem)
                 defaultIndex = static_cast<int>(buttons.size());
             buttons.push_back(Win32Choice{static_cast<int>(p.item.id), Win32ButtonLabel(current)});
             buttonWindows.push_back(GetDlgItem(handle, static_cast<int>(p.item.id)));
@@ -134,7 +137,9 @@ INT_PTR AnswerAsMessage(HWND handle, Win32Window* window, const Win32DialogTempl
     // display a press that it does not answer ends the dialog with the button's id, so
     // nothing waits for a person who is not there.
     for (int round = 0; Win32FindWindow(handle) && !window->dialogEnded; ++round) {
-        int pressed = Win32ShowChoice(dialog.title.c_str(), text, buttons, defaultIndex, IDCANCEL, 0);
+        int pressed = Win32HasInteractiveDisplay() ? 0 : Win32HeadlessDialogAnswer(handle);
+        if (!pressed)
+            pressed = Win32ShowChoice(dialog.title.c_str(), text, buttons, defaultIndex, IDCANCEL, 0);
         HWND button = nullptr;
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             if (buttons[i].id == pressed)

@@ -11,7 +11,8 @@
 //
 // Without a display (no X11 or Wayland, or SDL's offscreen or dummy driver) both print
 // their texts to standard error and take the default answer: the message box's default
-// button, the dialog's default push button.
+// button, the dialog's default push button (the template's BS_DEFPUSHBUTTON, or the one
+// DM_SETDEFID chose).
 #pragma once
 
 #include "win32/User.h"
@@ -32,6 +33,12 @@ constexpr UINT MB_DEFBUTTON1 = 0x00000000;
 constexpr UINT MB_DEFBUTTON2 = 0x00000100;
 constexpr UINT MB_DEFBUTTON3 = 0x00000200;
 constexpr UINT MB_TOPMOST = 0x00040000;
+
+// Dialog messages: the default push button's id (DM_GETDEFID answers it in the low word
+// with DC_HASDEFID in the high word).
+constexpr UINT DM_GETDEFID = WM_USER + 0;
+constexpr UINT DM_SETDEFID = WM_USER + 1;
+constexpr WORD DC_HASDEFID = 0x534B;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

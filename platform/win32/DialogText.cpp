@@ -9,7 +9,10 @@
 
 namespace {
 
-const int kPixelSize = 12;
+// About the dialog font's 8 points at 96 dots an inch: a template's texts fit the
+// boxes their dialog units give them (DejaVu Sans runs wider than the usual face).
+const int kPixelSize = 10;
+const int kLineHeight = kPixelSize + 2;
 
 struct Font {
     FT_Library library = nullptr;
@@ -123,7 +126,7 @@ bool Win32HasDialogFont()
 
 int Win32TextLineHeight()
 {
-    return kPixelSize + 3;
+    return kLineHeight;
 }
 
 int Win32DrawText(Win32Canvas& canvas, const RECT& box, const std::string& text, std::uint32_t rgb, bool wrap,
@@ -133,7 +136,7 @@ int Win32DrawText(Win32Canvas& canvas, const RECT& box, const std::string& text,
     FT_Face face = TheFont()->face;
     if (!face)
         return 0;
-    const int lineHeight = kPixelSize + 3;
+    const int lineHeight = kLineHeight;
     const int width = box.right - box.left;
     // Break into lines of code points.
     std::vector<std::u32string> lines;

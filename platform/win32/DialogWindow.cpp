@@ -80,6 +80,30 @@ LRESULT DialogDefault(Win32Window* window, UINT message, WPARAM wParam, LPARAM l
     }
 }
 
+// The default button's messages, for every dialog (drawn or not).
+bool DefaultButtonMessage(Win32Window* window, UINT message, WPARAM wParam, LRESULT* result)
+{
+    if (message == DM_SETDEFID) {
+        window->dialogDefId = static_cast<int>(wParam & 0xFFFF);
+        auto it = Layouts().find(window->handle);
+        if (it != Layouts().end()) {
+            it->second->defaultButton = Win32DefaultButtonIndex(window, it->second->items);
+            Win32PaintDialog(window, *it->second);
+        }
+        *result = TRUE;
+        return true;
+    }
+    if (message == DM_GETDEFID) {
+        auto it = Layouts().find(window->handle);
+        int id = window->dialogDefId;
+        if (!id && it != Layouts().end() && it->second->defaultButton >= 0)
+            id = static_cast<int>(it->second->items[static_cast<std::size_t>(it->second->defaultButton)].item.id);
+        *result = id ? MAKELONG(static_cast<WORD>(id), DC_HASDEFID) : 0;
+        return true;
+    }
+    return false;
+}
+
 LRESULT DialogWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Win32Window* window = Win32FindWindow(handle);
@@ -87,9 +111,12 @@ LRESULT DialogWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam
         window->dialogMsgResult = 0;
         if (window->dialogProc(handle, message, wParam, lParam))
             return window->dialogMsgResult;
-        if (Win32FindWindow(handle))
-            return DialogDefault(window, message, wParam, lParam);
-        return 0;
+        if (!Win32FindWindow(handle))
+            return 0;
+        LRESULT result = 0;
+        if (DefaultButtonMessage(window, message, wParam, &result))
+            return result;
+        return DialogDefault(window, message, wParam, lParam);
     }
     return DefWindowProcA(handle, message, wParam, lParam);
 }
@@ -204,6 +231,20 @@ bool Win32IsPushButton(const Win32TemplateItem& item)
 {
     DWORD type = item.item.style & 0xF;
     return item.item.classOrdinal == 0x80 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+int Win32DefaultButtonIndex(const Win32Window* window, const std::vector<Win32TemplateItem>& items)
+{
+    int fromTemplate = -1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!Win32IsPushButton(items[i]))
+            continue;
+        if (window && window->dialogDefId && static_cast<int>(items[i].item.id) == window->dialogDefId)
+            return static_cast<int>(i);
+        if ((items[i].item.style & 0xF) == BS_DEFPUSHBUTTON)
+            fromTemplate = static_cast<int>(i);
+    }
+    return fromTemplate;
 }
 
 bool Win32IsGroupBox(const Win32TemplateItem& item)

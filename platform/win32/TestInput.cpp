@@ -1,8 +1,10 @@
 // Win32 stand-in: input injected as real SDL events, for tests and tools.
 #include "win32/DisplayState.h"
+#include "win32/DialogWindow.h"
 #include "win32/TestInput.h"
 
 #include <algorithm>
+#include <atomic>
 
 BOOL Win32PushMouseMove(HWND handle, int x, int y)
 {
@@ -60,4 +62,23 @@ BOOL Win32PushKey(HWND handle, int virtualKey, BOOL down)
     e.key.keysym.sym = key;
     e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
     return SDL_PushEvent(&e) == 1;
+}
+
+namespace {
+
+std::atomic<Win32HeadlessDialogHook> g_dialogHook{nullptr};
+std::atomic<void*> g_dialogHookContext{nullptr};
+
+} // namespace
+
+void Win32SetHeadlessDialogHook(Win32HeadlessDialogHook hook, void* context)
+{
+    g_dialogHookContext = context;
+    g_dialogHook = hook;
+}
+
+int Win32HeadlessDialogAnswer(HWND dialog)
+{
+    Win32HeadlessDialogHook hook = g_dialogHook;
+    return hook ? hook(dialog, g_dialogHookContext) : 0;
 }

@@ -9,3 +9,9 @@
 BOOL Win32PushMouseMove(HWND window, int x, int y);
 BOOL Win32PushMouseButton(HWND window, int x, int y, int button, BOOL down, int clicks);
 BOOL Win32PushKey(HWND window, int virtualKey, BOOL down);
+
+// Without a display, a dialog (DialogBoxIndirectParamA) asks this hook, after
+// WM_INITDIALOG, which button to press instead of its default; the hook may read the
+// dialog's items. 0 from the hook, or no hook, keeps the default. Null removes it.
+using Win32HeadlessDialogHook = int (*)(HWND dialog, void* context);
+void Win32SetHeadlessDialogHook(Win32HeadlessDialogHook hook, void* context);

@@ -48,6 +48,7 @@ struct Win32Window {
     DLGPROC dialogProc = nullptr;
     bool dialogEnded = false;
     INT_PTR dialogResult = 0;
+    int dialogDefId = 0; // from DM_SETDEFID; 0 keeps the template's default button
     LONG_PTR dialogMsgResult = 0;
     LONG_PTR dialogUser = 0;
 

@@ -1,0 +1,333 @@
+// The crash dialog through the window stand-in (offscreen), WriteDump, and the fatal paths
+// of a whole program: engine errors on the user-interface thread and in a CThread, and
+// processor faults, each ending the process with -1 after the dialog.
+#include "engine/app/Application.h"
+#include "engine/error/CrashFilter.h"
+#include "engine/error/ErrorLog.h"
+#include "engine/error/Thread.h"
+#include "win32/TestInput.h"
+#include "win32/Win32.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Headless: dialogs print their texts and answer without a person.
+class OffscreenEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+};
+const auto* const g_offscreen = ::testing::AddGlobalTestEnvironment(new OffscreenEnvironment);
+
+// What a test's headless hook saw and which button it pressed.
+struct DialogVisit {
+    int press = 0;         // 0: the dialog's own default
+    int seen = 0;          // dialogs shown
+    std::string edit;      // the edit box's text
+    std::string title;
+};
+DialogVisit g_visit;
+
+// Reads the dialog's edit box (its multi-line read-only item) and presses the chosen button.
+int VisitDialog(HWND dialog, void*)
+{
+    ++g_visit.seen;
+    char text[16384];
+    GetWindowTextA(dialog, text, sizeof text);
+    g_visit.title = text;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if ((GetWindowLongPtrA(child, GWL_STYLE) & 0xFFFF) == 0x0804) {
+            GetWindowTextA(child, text, sizeof text);
+            g_visit.edit = text;
+        }
+    }
+    // For the tests that watch from outside the process: the edit box, line breaks shown.
+    std::string shown;
+    for (char c : g_visit.edit)
+        shown += c == '\r' ? std::string("<CR>") : c == '\n' ? std::string("<LF>") : std::string(1, c);
+    std::fprintf(stderr, "dialog edit: %s\n", shown.c_str());
+    return g_visit.press;
+}
+
+class CrashDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_visit = DialogVisit{};
+        Win32SetHeadlessDialogHook(VisitDialog, nullptr);
+    }
+    void TearDown() override { Win32SetHeadlessDialogHook(nullptr, nullptr); }
+};
+
+TEST_F(CrashDialogTest, ShowsTheMessageWithItsLineBreaksAndAnswersTheButtons)
+{
+    CErrorLog log;
+    const qex::CErrorData error("First line\nsecond line");
+    struct Case {
+        int press;
+        int expected;
+    } cases[] = {
+        {1, 1},         // "&Write dump"
+        {7, 7},         // "&Don't write dump"
+        {IDCANCEL, 7},  // the close box or Escape: no dump
+        {0, 7},         // no one there: the default becomes "&Don't write dump"
+    };
+    for (const Case& c : cases) {
+        g_visit.press = c.press;
+        g_visit.seen = 0;
+        EXPECT_EQ(log.ShowCrashDialog(error), c.expected) << "pressed " << c.press;
+        EXPECT_EQ(g_visit.seen, 1);
+        EXPECT_EQ(g_visit.title, "Unhandled Exception");
+        EXPECT_EQ(g_visit.edit, "First line\r\nsecond line");
+    }
+}
+
+TEST_F(CrashDialogTest, StillShowsForEmptyHugeAndBrokenMessages)
+{
+    CErrorLog log;
+    for (const std::string& message : {std::string(), std::string(50000, 'z'), std::string("\xff\xfe\x80 text")}) {
+        g_visit = DialogVisit{};
+        g_visit.press = 7;
+        EXPECT_EQ(log.ShowCrashDialog(qex::CErrorData(message.c_str())), 7);
+        EXPECT_EQ(g_visit.seen, 1);
+        EXPECT_LE(g_visit.edit.size(), 8192u);
+    }
+}
+
+TEST_F(CrashDialogTest, WriteDumpSaysDumpsAreDisabledFromAWorkerAndWritesNothing)
+{
+    CErrorLog log;
+    testing::internal::CaptureStderr();
+    CrashInfo info = CrashInfo::ForThisThread();
+    log.WriteDump(&info);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Crash dumps disabled."), std::string::npos) << said;
+    EXPECT_NE(said.find("[Error]"), std::string::npos) << said;
+}
+
+// A CThread: Run's result, the running flag while it runs, Stop with and without waiting.
+class WaitingThread : public CThread {
+public:
+    int Run() override
+    {
+        running = (GetFlags() & FLAG_RUNNING) != 0;
+        WaitForSingleObject(GetStopEvent(), INFINITE);
+        return 42;
+    }
+    void OnFinished() override { finished = true; }
+    bool running = false;
+    bool finished = false;
+};
+
+TEST(CThread, RunsUntilAskedToStop)
+{
+    WaitingThread thread;
+    EXPECT_EQ(thread.Stop(true), 0u) << "no thread yet";
+    unsigned id = 0;
+    HANDLE handle = thread.Start(nullptr, 0, 0, &id);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(id, thread.GetId());
+    EXPECT_EQ(thread.Stop(true), static_cast<DWORD>(TRUE));
+    EXPECT_TRUE(thread.running);
+    EXPECT_TRUE(thread.finished);
+    EXPECT_TRUE(thread.StopRequested());
+    EXPECT_EQ(thread.GetHandle(), nullptr);
+}
+
+// --- the fatal paths, each in a process of its own ------------------------------------
+
+enum class Failure { EngineError, OtherException, Segfault };
+
+void Fail(Failure failure)
+{
+    if (failure == Failure::EngineError)
+        qex::RaiseError("The song could not be loaded.\nTry another one.");
+    if (failure == Failure::OtherException)
+        throw 42;
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
+// The smallest program on the engine: it fails in InitInstance, on the UI thread.
+class FailingApp : public CApplication {
+public:
+    explicit FailingApp(Failure failure) : m_failure(failure) {}
+    bool InitInstance() override
+    {
+        Fail(m_failure);
+        return true;
+    }
+
+private:
+    Failure m_failure;
+    CErrorLog m_errorLog;
+};
+
+// A program whose UI thread waits for a CThread that fails.
+class FailingThread : public CThread {
+public:
+    explicit FailingThread(Failure failure) : m_failure(failure) {}
+    int Run() override
+    {
+        Fail(m_failure);
+        return 0;
+    }
+
+private:
+    Failure m_failure;
+};
+
+class ThreadFailingApp : public CApplication {
+public:
+    explicit ThreadFailingApp(Failure failure) : m_thread(failure) {}
+    bool InitInstance() override
+    {
+        m_thread.Start(nullptr, 0, 0, nullptr);
+        m_thread.Stop(true);
+        return false;
+    }
+
+private:
+    CErrorLog m_errorLog;
+    FailingThread m_thread;
+};
+
+int RunProgram(CApplication& app, int press)
+{
+    g_visit = DialogVisit{};
+    g_visit.press = press;
+    Win32SetHeadlessDialogHook(VisitDialog, nullptr);
+    static char commandLine[1] = "";
+    (void)app;
+    return WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
+}
+
+class CrashDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(CrashDeathTest, AnEngineErrorOnTheUiThreadShowsTheDialogAndEndsWithMinusOne)
+{
+    for (int press : {7, 1}) {
+        const std::string expected = press == 1 ? "Crash dumps disabled\\." : "The song could not be loaded";
+        EXPECT_EXIT(
+            {
+                FailingApp app(Failure::EngineError);
+                RunProgram(app, press);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(255), expected)
+            << "pressed " << press;
+    }
+    // Headless with no one to press: the message goes to standard error, no dump.
+    EXPECT_EXIT(
+        {
+            Win32SetHeadlessDialogHook(nullptr, nullptr);
+            FailingApp app(Failure::EngineError);
+            static char commandLine[1] = "";
+            WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(255), "The song could not be loaded\\.\nTry another one\\.(.|\n)*-> Don't write dump");
+}
+
+TEST_F(CrashDeathTest, TheEditBoxHoldsTheMessageWithCarriageReturns)
+{
+    EXPECT_EXIT(
+        {
+            FailingApp app(Failure::EngineError);
+            RunProgram(app, 7);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(255), "dialog edit: The song could not be loaded\\.<CR><LF>Try another one\\.");
+}
+
+TEST_F(CrashDeathTest, AFailingCThreadShowsItsOwnErrorAndEndsWithMinusOne)
+{
+    for (int press : {7, 1}) {
+        EXPECT_EXIT(
+            {
+                ThreadFailingApp app(Failure::EngineError);
+                RunProgram(app, press);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(255),
+            press == 1 ? "The song could not be loaded(.|\n)*Crash dumps disabled\\." : "The song could not be loaded");
+    }
+    // Something that is not an engine error: no message was recorded for the thread.
+    EXPECT_EXIT(
+        {
+            ThreadFailingApp app(Failure::OtherException);
+            RunProgram(app, 7);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(255), "Unknown error");
+}
+
+TEST_F(CrashDeathTest, ProcessorFaultsAreReportedFromTheCrashThread)
+{
+    // A segmentation fault on the UI thread and in a CThread.
+    EXPECT_EXIT(
+        {
+            FailingApp app(Failure::Segfault);
+            RunProgram(app, 1);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(255), "Unknown error(.|\n)*Crash dumps disabled\\.");
+    EXPECT_EXIT(
+        {
+            ThreadFailingApp app(Failure::Segfault);
+            RunProgram(app, 7);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(255), "Unknown error");
+    // A fault sent from another process takes the same way.
+    EXPECT_EXIT(
+        {
+            CErrorLog log;
+            g_visit = DialogVisit{};
+            g_visit.press = 7;
+            Win32SetHeadlessDialogHook(VisitDialog, nullptr);
+            const std::string command = "kill -SEGV " + std::to_string(getpid());
+            if (std::system(command.c_str()) == 0)
+                for (;;)
+                    pause();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(255), "Unknown error");
+}
+
+// A fault inside the dialog is a second failure: the filter is spent, so it goes to
+// the system's default handling.
+int FaultInDialog(HWND, void*)
+{
+    Fail(Failure::Segfault);
+    return 0;
+}
+
+TEST_F(CrashDeathTest, ASecondFaultGoesToTheDefaultHandling)
+{
+    EXPECT_EXIT(
+        {
+            FailingApp app(Failure::EngineError);
+            Win32SetHeadlessDialogHook(FaultInDialog, nullptr);
+            static char commandLine[1] = "";
+            WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+}
+
+} // namespace
