@@ -51,6 +51,14 @@ void CFont::LoadFile(const char* hostPath, int pixelSize)
     Open(std::move(bytes), pixelSize);
 }
 
+void CFont::LoadMemory(const void* data, std::size_t size, int pixelSize)
+{
+    QEX_VERIFY(data != nullptr || size == 0);
+    QEX_VERIFY(size <= MAX_FONT_FILE);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    Open(std::vector<std::uint8_t>(bytes, bytes + size), pixelSize);
+}
+
 void CFont::Open(std::vector<std::uint8_t>&& data, int pixelSize)
 {
     QEX_VERIFY(pixelSize > 0 && pixelSize <= MAX_PIXEL_SIZE);

@@ -37,6 +37,8 @@ public:
     void Load(const char* path, int pixelSize);
     // The same with a font file of the host's file system.
     void LoadFile(const char* hostPath, int pixelSize);
+    // The same with a font file's bytes (copied: the caller's buffer may go).
+    void LoadMemory(const void* data, std::size_t size, int pixelSize);
 
     bool IsOpen() const { return m_face != nullptr; }
 

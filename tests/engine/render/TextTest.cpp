@@ -6,6 +6,7 @@
 
 #include "engine/render/GlyphPage.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -332,6 +333,39 @@ TEST_F(TextTest, TheQuirkyAdapterGetsSourceRectanglesOneTexelNarrower)
     std::set<int> narrower = columns[0];
     narrower.erase(*columns[0].rbegin());
     EXPECT_EQ(columns[1], narrower);
+}
+
+// A bitmap font's glyphs come from FreeType as one bit a pixel: on the page, a set bit is
+// full coverage and a clear one none, so the text shows the font's bitmap exactly.
+TEST_F(TextTest, OneBitGlyphsOfABitmapFontLandOnThePageAsFullCoverage)
+{
+    ASSERT_TRUE(CreateAPI());
+    const std::uint8_t rows[6] = {0x20, 0x50, 0x88, 0xF8, 0x88, 0x88};
+    std::string bdf = "STARTFONT 2.1\nFONT -test-fixed-medium-r-normal--8-80-75-75-c-50-iso10646-1\n"
+                      "SIZE 8 75 75\nFONTBOUNDINGBOX 5 8 0 -2\nSTARTPROPERTIES 2\nFONT_ASCENT 6\n"
+                      "FONT_DESCENT 2\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\n"
+                      "DWIDTH 6 0\nBBX 5 6 0 0\nBITMAP\n";
+    for (std::uint8_t row : rows) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X\n", row);
+        bdf += hex;
+    }
+    bdf += "ENDCHAR\nENDFONT\n";
+    CFont font;
+    ASSERT_NO_THROW(font.LoadMemory(bdf.data(), bdf.size(), 8));
+    const CGlyphMetrics& a = font.GetGlyphMetrics(Index(font, 'A'));
+    ASSERT_EQ(a.width, 5);
+    ASSERT_EQ(a.height, 6);
+    ASSERT_EQ(a.top, -6);
+    BeginFrame();
+    m_pAPI->DrawText(10, 20, "AA", &font, 0xFFFFFFFF, 0, 0);
+    const CPicture picture = EndFrame();
+    for (int copy = 0; copy < 2; ++copy)
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(picture.At(10 + 6 * copy + x, 14 + y), (rows[y] & (0x80 >> x)) ? 0xFFFFFFu : kBlack)
+                    << copy << ": " << x << "," << y;
+    EXPECT_EQ(picture.CountNot(kBlack), 2 * 14);
 }
 
 // Every anti-aliased primitive and both ways of drawing text, once on A8 textures and
