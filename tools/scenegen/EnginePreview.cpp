@@ -14,6 +14,7 @@
 
 #include "win32/Win32.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,9 @@ void ScatterButterflies(CSceneNode* root)
 bool WriteEnginePreviews(const std::string& runDir, const std::string& outDir)
 {
     const std::filesystem::path previous = std::filesystem::current_path();
+    // The scene loads by paths relative to the run folder, so the preview works from
+    // inside it; the output folder is taken as given from here.
+    const std::string out = std::filesystem::absolute(outDir).string();
     CFileSystem fileSystem;
     CFileSystem* previousFileSystem = g_pFileSystem;
     bool ok = true;
@@ -182,20 +186,32 @@ bool WriteEnginePreviews(const std::string& runDir, const std::string& outDir)
                 camera->SetEye(D3DXVECTOR3(pose.eye.x, pose.eye.y, pose.eye.z));
                 camera->m_vTarget = D3DXVECTOR3(pose.target.x, pose.target.y, pose.target.z);
                 camera->UpdateView();
-                device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-                device->BeginScene();
-                d3d->m_renderStates.Flush();
-                d3d->m_samplers[0].Flush();
-                scene.Update(static_cast<std::uint32_t>(1000 + index * 137));
-                scene.Render(0);
-                d3d->m_samplers[0].Flush();
-                d3d->m_tss[0].Flush();
-                scene.Render(1);
-                d3d->m_tss[0].Flush();
-                device->EndScene();
+                // Each view a few times: the first draw of a state set compiles its
+                // shaders; the best time is the frame's cost (the read back waits for
+                // the rasterizer, so it is the whole frame's).
+                double best = 1e9;
+                CImage image(1, 1);
+                for (int repeat = 0; repeat < 4; ++repeat) {
+                    const auto start = std::chrono::steady_clock::now();
+                    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+                    device->BeginScene();
+                    d3d->m_renderStates.Flush();
+                    d3d->m_samplers[0].Flush();
+                    scene.Update(static_cast<std::uint32_t>(1000 + index * 137));
+                    scene.Render(0);
+                    d3d->m_samplers[0].Flush();
+                    d3d->m_tss[0].Flush();
+                    scene.Render(1);
+                    d3d->m_tss[0].Flush();
+                    device->EndScene();
+                    image = ReadBack(device);
+                    best = std::fmin(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                }
+                const double ms = best;
                 char name[64];
                 std::snprintf(name, sizeof name, "/engine_%d.png", index++);
-                ReadBack(device).WritePng(outDir + name);
+                std::printf("%s: %.1f ms to draw and read back\n", name + 1, ms);
+                image.WritePng(out + name);
             }
         }
     } catch (const qex::CCommonError& error) {
