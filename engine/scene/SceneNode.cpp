@@ -156,6 +156,12 @@ void CSceneNode::ForEach(ForEachFunction fn, void* pData)
     }
 }
 
+void CSceneNode::SetSubtreeTimeController(CTimeController* pTimeController)
+{
+    ForEach([](CSceneNode* node, void* data) { node->SetTimeController(static_cast<CTimeController*>(data)); },
+            pTimeController);
+}
+
 CSceneNode* CSceneNode::FindByName(const char* name, const CNameSpace* pNameSpace)
 {
     const char* wanted = name ? name : "";

@@ -83,6 +83,9 @@ public:
 
     // fn(node, data) on this node, then on each child's subtree in order.
     void ForEach(ForEachFunction fn, void* pData);
+    // SetTimeController on this node and every node below it (children, not targets):
+    // how a clone gets a time controller of its own.
+    void SetSubtreeTimeController(CTimeController* pTimeController);
     // Depth first, parent before children, children in order: the first node whose name
     // equals `name` byte for byte and, unless pNameSpace is null, whose name space is
     // pNameSpace. Null when there is none.

@@ -287,6 +287,26 @@ TEST_F(SceneNodeTest, ForEachVisitsParentsBeforeChildren)
     EXPECT_EQ(order, "root a a1 a2 b ");
 }
 
+TEST_F(SceneNodeTest, SubtreeTakesOneTimeController)
+{
+    auto tc = qex::CRefPtr<CTimeController>::Adopt(new CTimeController);
+    auto root = New<CSceneNode>();
+    auto child = New<CSceneNode>();
+    auto grandchild = New<CSceneNode>();
+    auto target = New<CSceneNode>();
+    root->AddChild(child.Get());
+    child->AddChild(grandchild.Get());
+    child->SetTarget(target.Get());
+    child->SetSubtreeTimeController(tc.Get());
+    EXPECT_EQ(root->GetTimeController(), nullptr);
+    EXPECT_EQ(child->GetTimeController(), tc.Get());
+    EXPECT_EQ(grandchild->GetTimeController(), tc.Get());
+    EXPECT_EQ(target->GetTimeController(), nullptr);
+    EXPECT_EQ(tc->GetRefCount(), 3);
+    root->SetSubtreeTimeController(nullptr);
+    EXPECT_EQ(tc->GetRefCount(), 1);
+}
+
 TEST_F(SceneNodeTest, TreeRefusesLoopsAndMovesChildren)
 {
     auto a = New<CSceneNode>();
