@@ -11,7 +11,6 @@
 
 #include "engine/markup/Tag.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <unordered_map>

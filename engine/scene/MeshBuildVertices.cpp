@@ -3,8 +3,8 @@
 #include "engine/scene/MeshBuilder.h"
 #include "engine/scene/MeshBuildWeldSets.h"
 
-#include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace qex {
 
