@@ -207,10 +207,20 @@ bool WriteEnginePreviews(const std::string& runDir, const std::string& outDir)
                     image = ReadBack(device);
                     best = std::fmin(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
                 }
+                // Beside it, the same with nothing drawn: clearing and reading back.
+                double empty = 1e9;
+                for (int repeat = 0; repeat < 4; ++repeat) {
+                    const auto start = std::chrono::steady_clock::now();
+                    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+                    device->BeginScene();
+                    device->EndScene();
+                    (void)ReadBack(device);
+                    empty = std::fmin(empty, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                }
                 const double ms = best;
                 char name[64];
                 std::snprintf(name, sizeof name, "/engine_%d.png", index++);
-                std::printf("%s: %.1f ms to draw and read back\n", name + 1, ms);
+                std::printf("%s: %.1f ms to draw and read back (%.1f ms with nothing drawn)\n", name + 1, ms, empty);
                 image.WritePng(out + name);
             }
         }
