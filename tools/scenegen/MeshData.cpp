@@ -3,6 +3,7 @@
 
 #include "tools/scenegen/MeshText.h"
 
+#include <bit>
 #include <cstring>
 
 namespace scenegen {
@@ -12,10 +13,10 @@ namespace {
 template <typename T>
 void PutLE(std::vector<std::uint8_t>& out, T value)
 {
+    // The files are little-endian, the machine's own order.
+    static_assert(std::endian::native == std::endian::little);
     std::uint8_t raw[sizeof(T)];
     std::memcpy(raw, &value, sizeof(T));
-    // The files are little-endian; so is every machine this runs on, but say so.
-    static_assert(sizeof(T) <= 4);
     out.insert(out.end(), raw, raw + sizeof(T));
 }
 

@@ -3,7 +3,7 @@
 //
 // Sized for the disk's camera, which circles 200 to 250 units from the trunk at a
 // height of 40 and looks at points between z = 70 and 210: the trunk rises to about
-// z = 100, the crown spans z = 110 to 290 and about 240 units across.
+// z = 100, the crown spans z = 110 to 300 and about 280 units across.
 #pragma once
 
 #include "tools/scenegen/Crown.h"
