@@ -98,7 +98,11 @@ void LibopenmptMinute(benchmark::State& state, const std::string& path)
 // Registers the pair for every installed song, side by side.
 const bool g_registered = [] {
     for (const std::string& song : Songs()) {
+        // The package's folder and the file: two packages have an "intro.xm".
         std::string name = std::filesystem::path(song).filename().string();
+        const std::size_t games = song.find("/games/");
+        if (games != std::string::npos)
+            name = song.substr(games + 7, song.find('/', games + 7) - games - 7) + "/" + name;
         benchmark::RegisterBenchmark(("StandInMinute/" + name).c_str(), StandInMinute, song)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("LibopenmptMinute/" + name).c_str(), LibopenmptMinute, song)

@@ -138,6 +138,10 @@ std::size_t MusicChannel::Service(std::size_t aheadFrames, std::size_t roundFram
     std::vector<MixEvent> mixed;
     std::vector<MixEvent> heard;
     std::size_t total = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_ahead = aheadFrames;
+    }
     for (;;) {
         mixed.clear();
         heard.clear();
@@ -168,10 +172,32 @@ std::size_t MusicChannel::Service(std::size_t aheadFrames, std::size_t roundFram
     }
 }
 
-void MusicChannel::TakeOutput(std::int32_t* mix, std::size_t frames)
+bool MusicChannel::WantsRound() const
 {
     if (m_state != State::Playing)
-        return;
+        return false;
+    const std::uint64_t heard = Heard();
+    if (!m_pending.empty()) {
+        const Pending& next = m_pending.front();
+        if (next.event.kind == MixEvent::End ? next.frame <= heard : next.frame < heard)
+            return true;
+    }
+    if (m_mixEnded)
+        return heard >= m_endFrame;
+    const std::uint64_t buffered = m_written > m_read ? m_written - m_read : 0;
+    const std::size_t refill = std::min<std::size_t>(static_cast<std::size_t>(m_rate) * kRefillMs / 1000, m_ahead / 2);
+    if (buffered + refill < m_ahead)
+        return true;
+    // The next row is mixed as soon as it is within the mixing-ahead distance, as it
+    // would be if every round topped the ring up.
+    const std::uint64_t mixableNow = m_read + m_ahead - std::min<std::uint64_t>(m_written, m_read + m_ahead);
+    return m_decoder->FramesToNextRow() < mixableNow;
+}
+
+bool MusicChannel::TakeOutput(std::int32_t* mix, std::size_t frames)
+{
+    if (m_state != State::Playing)
+        return false;
     const std::size_t waiting = m_written > m_read ? static_cast<std::size_t>(m_written - m_read) : 0;
     const std::size_t n = std::min(frames, waiting);
     for (std::size_t i = 0; i < n; ++i) {
@@ -182,6 +208,7 @@ void MusicChannel::TakeOutput(std::int32_t* mix, std::size_t frames)
     // After the end the output clock runs on, so that the end is heard; before it, a late
     // mixer leaves a gap instead of skipping sound.
     m_read += (n < frames && m_mixEnded) ? frames : n;
+    return WantsRound();
 }
 
 } // namespace bass

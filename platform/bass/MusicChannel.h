@@ -63,10 +63,15 @@ public:
     std::size_t Service(std::size_t aheadFrames, std::size_t roundFrames, float globalGain, SyncTable& syncs,
                         std::vector<std::int16_t>* copy = nullptr);
     // The output takes `frames` frames and adds them into `mix` (interleaved stereo).
-    // Lock held by the caller.
-    void TakeOutput(std::int32_t* mix, std::size_t frames);
+    // Lock held by the caller. True when the channel wants a mixing round now: its ring
+    // has run down by a refill, its next row has come within the mixing-ahead distance
+    // (so that a mix-time sync fires as early before it is heard as always), or what it
+    // has to tell has been heard (syncs, its end). Otherwise the mixing thread sleeps on.
+    bool TakeOutput(std::int32_t* mix, std::size_t frames);
 
     static constexpr std::size_t kMaxAheadMs = 5000;
+    // How far the ring may run down before a round refills it, when no row calls sooner.
+    static constexpr std::size_t kRefillMs = 100;
     static constexpr std::size_t kLevelWindowMs = 20;
 
 private:
@@ -79,6 +84,8 @@ private:
     std::uint64_t Heard() const;
     // Lock held: moves the events that have been heard into `due`.
     void TakeHeard(std::vector<MixEvent>& due);
+    // Lock held: whether a round has work now (see TakeOutput).
+    bool WantsRound() const;
 
     DWORD m_handle;
     int m_rate;
@@ -99,6 +106,7 @@ private:
     bool m_mixEnded = false;
     std::uint64_t m_endFrame = 0;
     std::deque<Pending> m_pending;
+    std::size_t m_ahead = 0; // the mixing-ahead distance of the last round, frames
 };
 
 } // namespace bass

@@ -1,7 +1,8 @@
-// BASS stand-in: one module decoded by libopenmpt, mixed in steps shorter than a row.
+// BASS stand-in: one module decoded by libopenmpt, mixed in steps planned around the rows.
 #include "bass/MusicDecoder.h"
 
 #include "bass/Bass.h"
+#include "bass/SampleConvert.h"
 
 #include <libopenmpt/libopenmpt.h>
 
@@ -33,6 +34,7 @@ MusicDecoder::MusicDecoder(openmpt_module* module, int rate)
     // The song ends where it would repeat; looping is done by continuing after that end
     // (see SetPlayFlags), so that the decoder sees every restart.
     openmpt_module_set_repeat_count(m_module, 0);
+    ForgetRow();
 }
 
 MusicDecoder::~MusicDecoder()
@@ -89,31 +91,69 @@ void MusicDecoder::ForgetRow()
 {
     m_lastOrder = -1;
     m_lastRow = -1;
+    // libopenmpt starts a whole row at the next frame after every seek and at a loop.
+    m_steps.Restart();
 }
 
-std::size_t MusicDecoder::StepFrames() const
+namespace {
+
+// libopenmpt's effect numbers (its pattern interface reports them as they are stored).
+constexpr std::uint8_t kEffectTempo = 17;        // T: below 0x20 a slide
+constexpr std::uint8_t kEffectModExtended = 19;  // XM E: EEx delays the row
+constexpr std::uint8_t kEffectS3mExtended = 20;  // IT S: SEx and S6x delay the row; S00 repeats
+constexpr std::uint8_t kEffectExtendedParam = 34; // a finer tempo
+
+bool ChangesRowLength(std::uint8_t effect, std::uint8_t param)
+{
+    switch (effect) {
+    case kEffectTempo: return param < 0x20;
+    case kEffectModExtended: return (param >> 4) == 0xE;
+    case kEffectS3mExtended: return param == 0 || (param >> 4) == 0xE || (param >> 4) == 0x6;
+    case kEffectExtendedParam: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+std::uint64_t MusicDecoder::PredictRowFrames(int row) const
+{
+    const int speed = openmpt_module_get_current_speed(m_module);
+    const int tempo = openmpt_module_get_current_tempo(m_module);
+    if (speed <= 0 || tempo <= 0)
+        return 0;
+    const int pattern = openmpt_module_get_current_pattern(m_module);
+    const int channels = openmpt_module_get_num_channels(m_module);
+    for (int channel = 0; channel < channels; ++channel) {
+        const std::uint8_t effect =
+            openmpt_module_get_pattern_row_channel_command(m_module, pattern, row, channel, OPENMPT_MODULE_COMMAND_EFFECT);
+        const std::uint8_t param =
+            openmpt_module_get_pattern_row_channel_command(m_module, pattern, row, channel, OPENMPT_MODULE_COMMAND_PARAMETER);
+        if (ChangesRowLength(effect, param))
+            return 0;
+    }
+    // A tick of libopenmpt's classic tempo mode: 2.5 / tempo seconds, whole frames.
+    const std::uint64_t tickFrames = static_cast<std::uint64_t>(m_rate) * 5 / (2 * static_cast<std::uint64_t>(tempo));
+    return static_cast<std::uint64_t>(speed) * std::max<std::uint64_t>(tickFrames, 1);
+}
+
+std::size_t MusicDecoder::SafeStepFrames() const
 {
     // Tempos above the trackers' range (or low output rates) make rows shorter than
-    // kMaxStepFrames: then step by half the current row, estimated the classic way
-    // (a tick is 2.5 / tempo seconds).
-    int speed = openmpt_module_get_current_speed(m_module);
-    int tempo = openmpt_module_get_current_tempo(m_module);
+    // kSafeStepFrames: then step by half the current row, estimated the classic way.
+    const int speed = openmpt_module_get_current_speed(m_module);
+    const int tempo = openmpt_module_get_current_tempo(m_module);
     if (speed <= 0 || tempo <= 0)
-        return kMaxStepFrames;
-    double rowFrames = speed * m_rate * 2.5 / tempo;
-    auto half = static_cast<std::size_t>(std::max(16.0, rowFrames / 2));
-    return std::min(kMaxStepFrames, half);
+        return kSafeStepFrames;
+    const double rowFrames = speed * m_rate * 2.5 / tempo;
+    const auto half = static_cast<std::size_t>(std::max(16.0, rowFrames / 2));
+    return std::min(kSafeStepFrames, half);
 }
 
 std::size_t MusicDecoder::Render(std::int16_t* out, std::size_t frames)
 {
     std::size_t rendered = openmpt_module_read_interleaved_float_stereo(m_module, m_rate, frames, m_scratch.data());
-    const float scale = m_gain * 32768.0f;
-    for (std::size_t i = 0; i < rendered * 2; ++i) {
-        float v = m_scratch[i] * scale;
-        v = std::clamp(v, -32768.0f, 32767.0f);
-        out[i] = static_cast<std::int16_t>(v < 0 ? v - 0.5f : v + 0.5f);
-    }
+    ConvertToInt16(m_scratch.data(), rendered * 2, m_gain, out);
     return rendered;
 }
 
@@ -121,12 +161,13 @@ std::size_t MusicDecoder::MixStep(std::int16_t* out, std::size_t maxFrames, std:
 {
     if (m_ended || maxFrames == 0)
         return 0;
-    std::size_t frames = std::min(maxFrames, StepFrames());
+    std::size_t frames = m_steps.NextStep(maxFrames);
     std::size_t rendered = Render(out, frames);
     if (rendered == 0 && (m_flags & BASS_MUSIC_LOOP)) {
         // The end of a looping song: the next read starts the loop, whose first row is
         // reported even when it is the row that was playing (a one-row song).
         ForgetRow();
+        frames = m_steps.NextStep(maxFrames);
         rendered = Render(out, frames);
     }
     if (rendered == 0) {
@@ -137,14 +178,19 @@ std::size_t MusicDecoder::MixStep(std::int16_t* out, std::size_t maxFrames, std:
     if (rendered < frames) {
         // The song's end came inside this step. libopenmpt has already moved to the row
         // it would go on with (where it found the repeat); that row is not played.
+        m_steps.Rendered(rendered, false, 0, 0);
         return rendered;
     }
-    int order = openmpt_module_get_current_order(m_module);
-    int row = openmpt_module_get_current_row(m_module);
-    if (order != m_lastOrder || row != m_lastRow) {
+    const int order = openmpt_module_get_current_order(m_module);
+    const int row = openmpt_module_get_current_row(m_module);
+    const bool started = order != m_lastOrder || row != m_lastRow;
+    if (started) {
         m_lastOrder = order;
         m_lastRow = row;
         events.push_back({MixEvent::Row, MAKELONG(static_cast<WORD>(order), static_cast<WORD>(row))});
+        m_steps.Rendered(rendered, true, PredictRowFrames(row), SafeStepFrames());
+    } else {
+        m_steps.Rendered(rendered, false, 0, 0);
     }
     return rendered;
 }

@@ -1,6 +1,7 @@
-// BASS stand-in: one module decoded by libopenmpt, mixed in steps shorter than a row.
+// BASS stand-in: one module decoded by libopenmpt, mixed in steps planned around the rows.
 #pragma once
 
+#include "bass/RowStepper.h"
 #include "win32/Types.h"
 
 #include <cstddef>
@@ -43,8 +44,15 @@ public:
     // Renders at most `maxFrames` frames of 16-bit stereo into `out` and returns how
     // many. Appends a Row event when a row started in this step and an End event when
     // the song ended (then nothing more is rendered until the next seek). A step never
-    // spans a whole row, so no row goes unreported.
+    // holds two row starts, so no row goes unreported; where the rows' lengths can be
+    // predicted, a row's step starts with the row's first frame (see RowStepper).
     std::size_t MixStep(std::int16_t* out, std::size_t maxFrames, std::vector<MixEvent>& events);
+    // Where the current row started, in frames since the last start or seek: the first
+    // frame of the step that reported it, and the last frame it may have started on.
+    std::uint64_t RowStartEarliest() const { return m_steps.RowStartEarliest(); }
+    // Frames that can be mixed before the next row may start (0: it may start at once).
+    std::uint64_t FramesToNextRow() const { return m_ended ? ~std::uint64_t{0} : m_steps.FramesToNextRow(); }
+    std::uint64_t RowStartLatest() const { return m_steps.RowStartLatest(); }
     bool Ended() const { return m_ended; }
 
     // The first pass through the song, as libopenmpt measures it.
@@ -52,15 +60,22 @@ public:
     int OrderCount() const;
     int Rate() const { return m_rate; }
 
-    // The largest step: below the shortest row of the trackers' tempo range (speed 1
-    // at 255 BPM is 2.5 / 255 s, 470 frames at 48 kHz).
-    static constexpr std::size_t kMaxStepFrames = 256;
+    // The largest step.
+    static constexpr std::size_t kMaxStepFrames = RowStepper::kMaxStep;
+    // The step where a row's length cannot be predicted: below the shortest row of the
+    // trackers' tempo range (speed 1 at 255 BPM is 2.5 / 255 s, 470 frames at 48 kHz).
+    static constexpr std::size_t kSafeStepFrames = 256;
 
 private:
     MusicDecoder(openmpt_module* module, int rate);
-    std::size_t StepFrames() const;
     std::size_t Render(std::int16_t* out, std::size_t frames);
+    // A new row follows at the next frame rendered (start, seek, loop).
     void ForgetRow();
+    // The current row's length at libopenmpt's classic tempo, or 0 when something on the
+    // row changes its length (a tempo slide, a delay, an extended parameter).
+    std::uint64_t PredictRowFrames(int row) const;
+    // A step that cannot hold two row starts at the current speed and tempo.
+    std::size_t SafeStepFrames() const;
 
     openmpt_module* m_module;
     int m_rate;
@@ -70,6 +85,7 @@ private:
     int m_lastOrder = -1;
     int m_lastRow = -1;
     double m_lengthSeconds = 0;
+    RowStepper m_steps;
     std::vector<float> m_scratch;
 };
 

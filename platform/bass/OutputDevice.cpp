@@ -13,8 +13,9 @@ namespace bass {
 
 namespace {
 
-// The mixing thread looks at its channels at least this often, even unwoken.
-constexpr auto kMixPeriod = std::chrono::milliseconds(10);
+// The mixing thread sleeps until the device has taken sound (which makes room to mix
+// into and moves what is heard on) or a call changes what plays; this is only a guard.
+constexpr auto kIdleCheck = std::chrono::seconds(1);
 constexpr int kDeviceFrames = 1024;
 
 } // namespace
@@ -116,25 +117,28 @@ void OutputDevice::Wake()
 void OutputDevice::AudioCallback(void* self, std::uint8_t* stream, int length)
 {
     auto* device = static_cast<OutputDevice*>(self);
-    device->Fill(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 4);
-    // Room was made in the rings: the mixer tops them up.
-    device->Wake();
+    // Room was made in the rings of the channels that play: the mixer tops them up (and
+    // fires what has now been heard). With nothing playing it sleeps on.
+    if (device->Fill(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 4))
+        device->Wake();
 }
 
-void OutputDevice::Fill(std::int16_t* out, std::size_t frames)
+bool OutputDevice::Fill(std::int16_t* out, std::size_t frames)
 {
     if (m_mix.size() < frames * 2)
         m_mix.resize(frames * 2); // SDL keeps to the size it reported; this is a guard
     std::fill(m_mix.begin(), m_mix.begin() + static_cast<std::ptrdiff_t>(frames * 2), 0);
+    bool playing = false;
     {
         std::lock_guard<std::mutex> guard(m_channelsLock);
         for (const auto& channel : m_channels) {
             std::lock_guard<std::mutex> channelGuard(channel->Lock());
-            channel->TakeOutput(m_mix.data(), frames);
+            playing |= channel->TakeOutput(m_mix.data(), frames);
         }
     }
     for (std::size_t i = 0; i < frames * 2; ++i)
         out[i] = static_cast<std::int16_t>(std::clamp(m_mix[i], -32768, 32767));
+    return playing;
 }
 
 void OutputDevice::MixerLoop()
@@ -145,7 +149,7 @@ void OutputDevice::MixerLoop()
         {
             std::unique_lock<std::mutex> lock(m_wakeLock);
             if (!more)
-                m_wakeSignal.wait_for(lock, kMixPeriod, [&] { return m_woken || m_quit; });
+                m_wakeSignal.wait_for(lock, kIdleCheck, [&] { return m_woken || m_quit; });
             if (m_quit)
                 return;
             m_woken = false;

@@ -44,7 +44,8 @@ private:
     OutputDevice(int rate, MixRound mixRound);
     bool OpenSdl(std::string& error);
     static void AudioCallback(void* self, std::uint8_t* stream, int length);
-    void Fill(std::int16_t* out, std::size_t frames);
+    // True when a channel plays (and so wants mixing and hearing).
+    bool Fill(std::int16_t* out, std::size_t frames);
     void MixerLoop();
 
     int m_rate;
