@@ -1,7 +1,7 @@
 // The playlist and scroller: files present, names derived as the player does, texts drawable.
-#include "disk/ITModule.h"
+#include "PlayedInstruments.h"
+
 #include "disk/Playlist.h"
-#include "disk/XMModule.h"
 #include "engine/app/String.h"
 #include "win32/Files.h"
 
@@ -69,40 +69,43 @@ TEST(Playlist, RowsNameSongsOfTheContent)
     EXPECT_EQ(tracks.size(), static_cast<std::size_t>(PLAYLIST_COUNT));
 }
 
-// The instruments that trigger effects are ones the song plays, wherever the song has
-// that many instruments (a few rows name instruments above 50, which no song here has).
+// Instrument numbers of the playlist's table that its song never plays. No song of the
+// three Debian packages plays an instrument above 32, so these rows keep their songs
+// (another song would not make them play) and their visuals react to the other numbers.
+struct Unplayed {
+    int row;
+    int instrument;
+};
+const Unplayed kUnplayed[] = {
+    {6, 52}, {6, 54}, {6, 51}, {8, 64}, {9, 61}, {14, 54}, {15, 51}, {17, 61}, {17, 64}, {27, 55},
+};
+
+bool ListedUnplayed(int row, int instrument)
+{
+    for (const Unplayed& u : kUnplayed) {
+        if (u.row == row && u.instrument == instrument)
+            return true;
+    }
+    return false;
+}
+
+// Every row's three instrument numbers are ones its song plays (its note data holds a
+// cell of that instrument in a pattern the order list plays; 0 is every empty cell), or
+// are listed above: a row that stops playing one, or starts to, fails.
 TEST(Playlist, EffectInstrumentsArePlayed)
 {
     for (int i = 0; i < PLAYLIST_COUNT; ++i) {
         const PlaylistEntry& entry = g_playlist[i];
-        SCOPED_TRACE(entry.pszFile);
-        std::string path = std::string(DISK_RUN_DIR) + "/" + entry.pszFile;
-        std::set<int> used;
-        CITModule it;
-        CXMModule xm;
-        if (it.Load(path.c_str())) {
-            for (int p = 0; p < it.GetStoredPatternCount(); ++p) {
-                const CCellGrid<ITCell>* grid = it.GetPattern(p);
-                for (int r = 0; r < grid->GetHeight(); ++r)
-                    for (int c = 0; c < grid->GetWidth(); ++c)
-                        if (grid->Get(c, r)->flags & ITCell::HAS_INSTRUMENT)
-                            used.insert(grid->Get(c, r)->instrument);
-            }
-        } else {
-            ASSERT_TRUE(xm.Load(path.c_str())) << path;
-            for (int p = 0; p < xm.GetPatternCount(); ++p) {
-                const CCellGrid<XMCell>& grid = xm.GetPattern(p)->cells;
-                for (int r = 0; r < grid.GetHeight(); ++r)
-                    for (int c = 0; c < grid.GetWidth(); ++c)
-                        if (grid.Get(c, r)->note)
-                            used.insert(grid.Get(c, r)->instrument);
-            }
-        }
+        SCOPED_TRACE(testing::Message() << "row " << i << " " << entry.pszFile);
+        const std::string path = std::string(DISK_RUN_DIR) + "/tracks/" + std::string(entry.pszFile).substr(7);
+        std::set<int> played = PlayedInstruments(path);
+        ASSERT_FALSE(played.empty()) << path;
+        played.insert(0);
         for (int k = 0; k < 3; ++k) {
-            int instrument = entry.abInstruments[k];
-            if (instrument > 0 && instrument < 50) {
-                EXPECT_TRUE(used.count(instrument)) << "instrument " << instrument;
-            }
+            const int instrument = entry.abInstruments[k];
+            if (instrument < 0)
+                continue; // matches nothing, by design
+            EXPECT_EQ(played.count(instrument) == 0, ListedUnplayed(i, instrument)) << "instrument " << instrument;
         }
     }
 }
