@@ -69,7 +69,9 @@ void CMainWindow::PaintBubble()
         float t = static_cast<float>(now - m_dwBubbleStart) * 0.002f;
         if (t > 1.0f)
             t = 1.0f;
-        int width = m_iBubbleStartWidth + static_cast<int>(static_cast<float>(m_iBubbleTarget - m_iBubbleStartWidth) * t);
+        // The whole sum is truncated, so a shrinking bubble rounds toward zero too.
+        int width = static_cast<int>(static_cast<float>(m_iBubbleStartWidth) +
+                                     static_cast<float>(m_iBubbleTarget - m_iBubbleStartWidth) * t);
         if (width < 20)
             width = 20;
         if (width == m_iBubbleWidth && width != m_iBubbleTarget)

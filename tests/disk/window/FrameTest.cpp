@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -110,6 +111,31 @@ TEST_F(FrameTest, BubbleGrowsToItsTitleAndScrollsTitlesTooWide)
     const int offset = window->GetTitleOffset();
     Frames(61 + 8);
     EXPECT_EQ(window->GetTitleOffset(), offset + 3);
+}
+
+// Shrinking from 179 to 104 pixels, every frame's width is start + (target - start) x t
+// truncated as a whole (at t = 0.5: 141, not 142).
+TEST_F(FrameTest, ShrinkingBubbleFollowsTheAnimationFormula)
+{
+    window->SetTitle(TextOfWidth(180).c_str());
+    ASSERT_TRUE(FramesUntilBubbleSettles());
+    ASSERT_EQ(window->GetBubbleWidth(), 179);
+    const DWORD start = window->GetView()->m_dwFrameTime;
+    window->SetTitle(TextOfWidth(100).c_str());
+    ASSERT_EQ(window->GetBubbleTarget(), 104);
+    int between = 0;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!window->IsBubbleIdle() && std::chrono::steady_clock::now() < end) {
+        window->RenderFrame();
+        const float t = std::min(1.0f, static_cast<float>(window->GetView()->m_dwFrameTime - start) * 0.002f);
+        const int expected = static_cast<int>(179.0f + (104.0f - 179.0f) * t);
+        ASSERT_EQ(window->GetBubbleWidth(), expected) << "t " << t;
+        between += expected > 104 && expected < 179 ? 1 : 0;
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(window->IsBubbleIdle());
+    EXPECT_EQ(window->GetBubbleWidth(), 104);
+    EXPECT_GT(between, 0) << "no frame fell inside the animation";
 }
 
 TEST_F(FrameTest, TitleOfTheSameWidthIsDrawnAtOnce)
