@@ -15,4 +15,9 @@ struct CMeshBuildResult {
 // the list does not hold yet; the bone indices written into the vertices index it.
 CMeshBuildResult BuildMesh(const tkml::CTag& meshData, IDirect3DDevice9* pDevice,
                            std::vector<CString>& boneNames);
+// Whether the build prints its progress lines (on until a program turns them off: a
+// windowed program whose standard output goes to a terminal or a session log does).
+// The build is the same either way.
+void SetMeshBuildProgress(bool bPrint);
+bool GetMeshBuildProgress();
 }

@@ -144,7 +144,7 @@ void CMeshBuilder::SolveAdjacency()
                 const CBuildFace& other = m_faces[g];
                 if (IsDouble(other, face)) {
                     for (int use = UseCount(other, u); use > 0; --use)
-                        std::printf("Face %d is a double of %d.\n", static_cast<int>(g), static_cast<int>(f));
+                        MeshProgress("Face %d is a double of %d.\n", static_cast<int>(g), static_cast<int>(f));
                 } else if (u != w && Uses(other, w)) {
                     face.adj[k] = g;
                 }

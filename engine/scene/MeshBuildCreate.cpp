@@ -67,13 +67,13 @@ CMeshBuildResult CMeshBuilder::CreateMesh(IDirect3DDevice9* pDevice)
             meshFace[f] = faceCount++;
     }
     const DWORD vertexCount = static_cast<DWORD>(m_vertices.size());
-    std::printf("Size of vertice %d bytes (fvf format 0x%08x).\nOptimizing %d vertices and %d faces...\n",
-                static_cast<int>(vertexSize), static_cast<unsigned>(fvf), static_cast<int>(vertexCount),
-                static_cast<int>(faceCount));
+    MeshProgress("Size of vertice %d bytes (fvf format 0x%08x).\nOptimizing %d vertices and %d faces...\n",
+                 static_cast<int>(vertexSize), static_cast<unsigned>(fvf), static_cast<int>(vertexCount),
+                 static_cast<int>(faceCount));
 
     CMeshHolder mesh;
     if (FAILED(D3DXCreateMeshFVF(faceCount, vertexCount, D3DXMESH_SYSTEMMEM, fvf, pDevice, mesh.Out()))) {
-        std::printf("D3DXCreateMeshFVF failed...\n");
+        MeshProgress("D3DXCreateMeshFVF failed...\n");
         return result;
     }
 
@@ -129,8 +129,8 @@ CMeshBuildResult CMeshBuilder::CreateMesh(IDirect3DDevice9* pDevice)
         }
     }
     mesh->OptimizeInplace(D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE, adjacency.data(), nullptr, nullptr, nullptr);
-    std::printf("Optimized mesh: %d vertices (%d bytes), %d faces...\n", static_cast<int>(mesh->GetNumVertices()),
-                static_cast<int>(mesh->GetNumVertices() * vertexSize), static_cast<int>(mesh->GetNumFaces()));
+    MeshProgress("Optimized mesh: %d vertices (%d bytes), %d faces...\n", static_cast<int>(mesh->GetNumVertices()),
+                 static_cast<int>(mesh->GetNumVertices() * vertexSize), static_cast<int>(mesh->GetNumFaces()));
 
     result.pMesh = mesh.Detach();
     return result;

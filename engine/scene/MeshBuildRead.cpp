@@ -57,22 +57,22 @@ void CMeshBuilder::ReadData(const tkml::CTag& meshData)
         else if (type == "skin")
             ReadSkin(*child);
     }
-    std::printf("%d vertices, %d faces...\n", static_cast<int>(m_positions.size()), static_cast<int>(m_faces.size()));
+    MeshProgress("%d vertices, %d faces...\n", static_cast<int>(m_positions.size()), static_cast<int>(m_faces.size()));
 }
 
 void CMeshBuilder::ReadVertices(const tkml::CTag& tag)
 {
-    std::printf("Parsing vertices...\n");
+    MeshProgress("Parsing vertices...\n");
     m_positions = ReadMeshFloat3s(DecodeDataTag(tag));
     for (std::size_t i = 0; i < m_positions.size(); ++i) {
         const CMeshFloat3& p = m_positions[i];
-        std::printf("v[%02d]=(%.2f, %.2f, %.2f);\n", static_cast<int>(i), p.x, p.y, p.z);
+        MeshProgress("v[%02d]=(%.2f, %.2f, %.2f);\n", static_cast<int>(i), p.x, p.y, p.z);
     }
 }
 
 void CMeshBuilder::ReadUVFaces(const tkml::CTag& tag)
 {
-    std::printf("Parsing uv-faces...\n");
+    MeshProgress("Parsing uv-faces...\n");
     const std::uint32_t channel = ReadChannel(tag);
     if (channel < kMeshChannels)
         m_uvFaces[channel] = ReadMeshUVFaces(DecodeDataTag(tag));
@@ -80,7 +80,7 @@ void CMeshBuilder::ReadUVFaces(const tkml::CTag& tag)
 
 void CMeshBuilder::ReadUVVertices(const tkml::CTag& tag)
 {
-    std::printf("Parsing uv-vertices...\n");
+    MeshProgress("Parsing uv-vertices...\n");
     const std::uint32_t channel = ReadChannel(tag);
     if (channel < kMeshChannels)
         m_uvVertices[channel] = ReadMeshFloat3s(DecodeDataTag(tag));
@@ -88,13 +88,13 @@ void CMeshBuilder::ReadUVVertices(const tkml::CTag& tag)
 
 void CMeshBuilder::ReadColors(const tkml::CTag& tag)
 {
-    std::printf("Parsing vertex-colors...\n");
+    MeshProgress("Parsing vertex-colors...\n");
     m_colors = DecodeDataTag(tag);
 }
 
 void CMeshBuilder::ReadFaces(const tkml::CTag& tag)
 {
-    std::printf("Parsing faces...\n");
+    MeshProgress("Parsing faces...\n");
     const std::vector<CMeshFileFace> file = ReadMeshFaces(DecodeDataTag(tag));
     const std::size_t vertexCount = m_positions.size();
     m_faces.assign(file.size(), CBuildFace{});
@@ -122,13 +122,13 @@ void CMeshBuilder::ReadFaces(const tkml::CTag& tag)
         D3DXVec3Cross(&cross, &ca, &ba);
         D3DXVec3Normalize(&face.normal, &cross);
     }
-    std::printf("Solving face adjacency...\n");
+    MeshProgress("Solving face adjacency...\n");
     SolveAdjacency();
 }
 
 void CMeshBuilder::ReadMaterialIds(const tkml::CTag& tag)
 {
-    std::printf("Parsing material ids...\n");
+    MeshProgress("Parsing material ids...\n");
     const std::vector<std::uint16_t> ids = ReadMeshMaterialIds(DecodeDataTag(tag));
     for (std::size_t i = 0; i < ids.size() && i < m_faces.size(); ++i)
         m_faces[i].wMaterial = ids[i];
@@ -139,7 +139,7 @@ void CMeshBuilder::ReadMaterialIds(const tkml::CTag& tag)
 // bone still joins the list.
 void CMeshBuilder::ReadSkin(const tkml::CTag& tag)
 {
-    std::printf("Parsing skin-data...\n");
+    MeshProgress("Parsing skin-data...\n");
     m_skin.assign(m_positions.size(), CSkinRecord{});
     m_bSkinned = true;
     std::unordered_map<std::string, std::size_t> boneIndex;
@@ -169,8 +169,8 @@ void CMeshBuilder::ReadSkin(const tkml::CTag& tag)
         }
         m_skin[index] = record;
     }
-    std::printf("%d skinned vertices, %d bones...\n", static_cast<int>(m_skin.size()),
-                static_cast<int>(m_boneNames.size()));
+    MeshProgress("%d skinned vertices, %d bones...\n", static_cast<int>(m_skin.size()),
+                 static_cast<int>(m_boneNames.size()));
 }
 
 } // namespace qex

@@ -85,7 +85,7 @@ void CMeshBuilder::Split()
             face.v[k] = static_cast<std::uint32_t>(m_vertices.size() - 1);
         }
     }
-    std::printf("Done writing pre-data...\n");
+    MeshProgress("Done writing pre-data...\n");
 }
 
 void CMeshBuilder::Weld()
@@ -104,7 +104,7 @@ void CMeshBuilder::Weld()
             while (j < 3 && other.adj[j] != f)
                 ++j;
             if (j == 3) {
-                std::printf("face %d is not mutually adjacent to %d...\n", static_cast<int>(a), static_cast<int>(f));
+                MeshProgress("face %d is not mutually adjacent to %d...\n", static_cast<int>(a), static_cast<int>(f));
                 continue;
             }
             const std::uint32_t p = sets.Current(other.v[j]);
@@ -129,7 +129,7 @@ void CMeshBuilder::Weld()
                 v = sets.Current(v);
         }
     }
-    std::printf("Done writing smooth-data...\n");
+    MeshProgress("Done writing smooth-data...\n");
 }
 
 void CMeshBuilder::Compact()
@@ -158,13 +158,13 @@ void CMeshBuilder::Compact()
     for (std::uint32_t f = 0; f < m_faces.size(); ++f) {
         CBuildFace& face = m_faces[f];
         if (!face.IsValid()) {
-            std::printf("Face %d uses invalid vertices (%d).\n", static_cast<int>(f), static_cast<int>(face.dwBadIndex));
+            MeshProgress("Face %d uses invalid vertices (%d).\n", static_cast<int>(f), static_cast<int>(face.dwBadIndex));
             continue;
         }
         for (std::uint32_t& v : face.v)
             v = newIndex[v];
     }
-    std::printf("Done writing normal-data...\n");
+    MeshProgress("Done writing normal-data...\n");
 }
 
 } // namespace qex

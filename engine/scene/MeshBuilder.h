@@ -24,6 +24,9 @@ class CTag;
 namespace qex {
 
 constexpr int kMeshChannels = 8;
+
+// printf to standard output, unless the progress lines are turned off.
+void MeshProgress(const char* format, ...) __attribute__((format(printf, 1, 2)));
 constexpr std::uint32_t kNoFace = 0xFFFFFFFFu;
 
 // One face. The corners hold the file's vertices with the winding reversed (v0 = c,
