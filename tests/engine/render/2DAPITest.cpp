@@ -1,5 +1,6 @@
 // C2DAPI's base behaviour: the slots it composes from others, the ones it reports as
 // unsupported, and handing shapes and fonts over between interfaces.
+#include "ErrorOf.h"
 #include "engine/error/ErrorLog.h"
 #include "engine/render/2DAPI.h"
 #include "engine/render/Font.h"
@@ -51,16 +52,6 @@ struct CCounted {
     T* operator->() const { return p; }
     T* get() const { return p; }
 };
-
-std::string ErrorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const qex::CErrorData& error) {
-        return error.m_strMessage.c_str();
-    }
-    return "(nothing raised)";
-}
 
 TEST(C2DAPIBase, StartsWithOneReferenceNoClipAndNoOrigin)
 {

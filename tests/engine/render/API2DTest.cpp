@@ -2,6 +2,7 @@
 // Begin and End, and the pixels of rectangles, gradients, lines, segments, triangles,
 // polygons and shapes; attaching shapes and fonts.
 #include "API2DFixture.h"
+#include "ErrorOf.h"
 
 #include "engine/render/GlyphPage.h"
 #include "engine/render/Shape.h"
@@ -14,16 +15,6 @@ namespace rendertest {
 namespace {
 
 constexpr std::uint32_t kBlack = 0x000000;
-
-std::string ErrorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const qex::CErrorData& error) {
-        return error.m_strMessage.c_str();
-    }
-    return "(nothing raised)";
-}
 
 TEST_F(API2DTest, SetDirect3DChoosesTheFormatTheQuirkFlagAndFillsTheEdgeRamp)
 {

@@ -2,6 +2,7 @@
 // texts, fonts opened from the file system or a path (and refused when bad), the byte to
 // character to glyph chain through the thread's code page, glyph metrics and measuring.
 #include "API2DFixture.h"
+#include "ErrorOf.h"
 
 #include "engine/app/FileSystem.h"
 #include "engine/error/ErrorLog.h"
@@ -23,16 +24,6 @@ namespace rendertest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ErrorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const qex::CErrorData& error) {
-        return error.m_strMessage.c_str();
-    }
-    return "(nothing raised)";
-}
 
 // Collects the debugger output while it lives.
 struct CDebugCapture {

@@ -3,6 +3,7 @@
 // the device quirk's narrower source rectangles, and the same picture from A8 and
 // A8R8G8B8 pages.
 #include "API2DFixture.h"
+#include "ErrorOf.h"
 
 #include "engine/render/GlyphPage.h"
 
@@ -16,16 +17,6 @@ namespace rendertest {
 namespace {
 
 constexpr std::uint32_t kBlack = 0x000000;
-
-std::string ErrorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const qex::CErrorData& error) {
-        return error.m_strMessage.c_str();
-    }
-    return "(nothing raised)";
-}
 
 class TextTest : public API2DTest {
 protected:
