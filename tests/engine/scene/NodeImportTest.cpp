@@ -131,8 +131,9 @@ TEST_F(NodeImportTest, NodeTmFillsTheCurrentTransformAndTheTracksValues)
             EXPECT_EQ(node->m_currentTransform.m_vTranslation, D3DXVECTOR3(0, 0, 0));
             EXPECT_EQ(node->m_positionCtrl.GetValue(), D3DXVECTOR3(0, 0, 0));
         }
-        if (!c.current && !c.offset)
+        if (!c.current && !c.offset) {
             EXPECT_TRUE(MatrixNear(node->m_mWorld, Translation(0, 0, 0), 0));
+        }
     }
 }
 
@@ -342,8 +343,9 @@ TEST_F(NodeImportTest, LightKindsAndColours)
         EXPECT_FLOAT_EQ(light->m_light.Attenuation1, c.attenuation[1]);
         EXPECT_FLOAT_EQ(light->m_light.Attenuation2, c.attenuation[2]);
         EXPECT_EQ(light->m_dwAmbient, c.ambient);
-        if (c.kind == CLightNode::KIND_POINT || c.kind == CLightNode::KIND_DIRECTIONAL)
+        if (c.kind == CLightNode::KIND_POINT || c.kind == CLightNode::KIND_DIRECTIONAL) {
             EXPECT_FLOAT_EQ(light->m_light.Range, std::sqrt(std::numeric_limits<float>::max()));
+        }
     }
 }
 
