@@ -49,18 +49,14 @@ case "${1:-}" in
     cmake --build build-asan -j "$(jobs)"
     ctest --test-dir build-asan --output-on-failure -j "$(jobs)" --timeout 600
     # The threaded parts (message queue, events, the sound library's mixing and sync
-    # threads, the player and the whole program) once more under ThreadSanitizer.
+    # threads, the player and the whole program: the tests labelled tsan) once more
+    # under ThreadSanitizer. Death tests fork, and the real-song tests only repeat
+    # what the constructed songs cover, at many times the cost.
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISK_TSAN=ON -DDISK_SANITIZE=OFF -DDISK_FUZZ=OFF -DDISK_BENCH=OFF
-    cmake --build build-tsan -j "$(jobs)" \
-      --target test_engine_app test_engine_error test_platform_bass test_disk_player test_disk_window
-    for t in engine/app/test_engine_app engine/error/test_engine_error platform/bass/test_platform_bass \
-             disk/player/test_disk_player disk/window/test_disk_window; do
-      echo "ThreadSanitizer: $t"
-      # A hang fails the run instead of holding it: TSan defers signals, so KILL.
-      SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen \
-        TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
-        timeout -s KILL 600 "build-tsan/tests/$t" --gtest_brief=1 --gtest_filter='-*DeathTest*:*RealSong*'
-    done
+    cmake --build build-tsan -j "$(jobs)" --target tsan_tests
+    SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen \
+      TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
+      ctest --test-dir build-tsan -L tsan -E 'DeathTest|RealSong' --output-on-failure --timeout 600
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -2,6 +2,7 @@
 #include "disk/DiskApp.h"
 
 #include "bass/Bass.h"
+#include "disk/DiskMessages.h"
 #include "engine/error/Error.h"
 
 CDiskApp::CDiskApp() = default;

@@ -1,6 +1,7 @@
 // CModulePlayer: loading, starting, pausing and stopping the playlist's songs.
 #include "disk/ModulePlayer.h"
 
+#include "disk/DiskMessages.h"
 #include "disk/NoteDataExport.h"
 #include "disk/Playlist.h"
 #include "engine/app/Application.h"

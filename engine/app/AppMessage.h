@@ -16,10 +16,10 @@ struct AppMessage {
     AppMessagePayload* payload;
 };
 
+// Ids 2 to 0x3FF other than these are free for the program's own messages.
 enum : std::int32_t {
     APPMSG_QUIT = 0,
     APPMSG_HANDLE = 1,     // param1: index of the extra wait handle, param2: the handle
-    APPMSG_NEXTSONG = 3,   // the disk: advance to the next song
     APPMSG_SETPUMP = 0x402, // param1: the new CFramePump, or 0
 };
 

@@ -1,6 +1,7 @@
 // Reading compiled markup: the zlib-compressed serialised tag tree after "TKMC".
 #include "engine/markup/CompiledReader.h"
 
+#include "base/ByteReader.h"
 #include "engine/error/Error.h"
 #include "engine/markup/Compressor.h"
 #include "engine/markup/Document.h"
@@ -42,11 +43,11 @@ void CheckExpandedSize(const std::uint8_t* data, std::uint32_t size)
         qex::RaiseErrorF("Compiled markup expands beyond %u bytes.", MAX_COMPILED_SIZE);
 }
 
-// A bounded reading position in the decompressed bytes.
+// Reads serialised tags from the decompressed bytes, never past their end.
 class CCompiledTagReader {
 public:
-    CCompiledTagReader(CTKMLDocument& document, const std::uint8_t* begin, const std::uint8_t* end)
-        : m_document(document), m_pPos(begin), m_pEnd(end)
+    CCompiledTagReader(CTKMLDocument& document, const std::uint8_t* data, std::size_t size)
+        : m_document(document), m_reader(data, size)
     {
     }
 
@@ -63,7 +64,7 @@ public:
 
         while (PeekByte() != 0)
             ReadParameter(*tag);
-        ++m_pPos;
+        m_reader.Skip(1);
         m_document.OnTagEvent(tag, TAG_EVENT_PARAMETERS_DONE, 0, 0);
         tag->OnOpen();
         m_document.OnTagEvent(tag, TAG_EVENT_OPENED, 0, 0);
@@ -71,7 +72,7 @@ public:
         while (PeekByte() != 0) {
             if (!ReadTag(tag, level + 1))
                 return false;
-            ++m_pPos;
+            m_reader.Skip(1);
         }
         tag->OnClose();
         m_document.OnTagEvent(tag, TAG_EVENT_CLOSED, 0, 0);
@@ -82,51 +83,48 @@ private:
     // The byte at the position; raises when the data ends before the tag does.
     std::uint8_t PeekByte()
     {
-        if (m_pPos >= m_pEnd)
+        if (m_reader.AtEnd())
             qex::RaiseError("Compiled markup ends inside a tag.");
-        return *m_pPos;
+        return *m_reader.Current();
     }
 
     // The bytes up to the next NUL, stepping past it.
     std::string ReadText(const char* what)
     {
-        const void* nul = m_pPos < m_pEnd ? std::memchr(m_pPos, 0, static_cast<std::size_t>(m_pEnd - m_pPos)) : nullptr;
+        const std::size_t left = m_reader.Remaining();
+        const void* nul = left ? std::memchr(m_reader.Current(), 0, left) : nullptr;
         if (!nul)
             qex::RaiseErrorF("Compiled markup ends inside a %s.", what);
-        const auto* stop = static_cast<const std::uint8_t*>(nul);
-        std::string text(reinterpret_cast<const char*>(m_pPos), static_cast<std::size_t>(stop - m_pPos));
-        m_pPos = stop + 1;
+        const std::size_t length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - m_reader.Current());
+        std::string text(reinterpret_cast<const char*>(m_reader.Current()), length);
+        m_reader.Skip(length + 1);
         return text;
     }
 
     void ReadParameter(CTag& tag)
     {
         std::string name = ReadText("name");
-        if (m_pPos >= m_pEnd)
+        std::uint8_t type = 0;
+        if (!m_reader.ReadU8(type))
             qex::RaiseError("Compiled markup ends inside a value.");
-        const std::uint8_t type = *m_pPos++;
         CVariant value;
         if (type == 's') {
             value.SetString(ReadText("value").c_str());
         } else if (type == 'v') {
-            if (m_pEnd - m_pPos < 24)
-                qex::RaiseError("Compiled markup ends inside a value.");
             std::uint32_t words[6];
-            for (std::uint32_t& word : words) {
-                word = static_cast<std::uint32_t>(m_pPos[0]) | (static_cast<std::uint32_t>(m_pPos[1]) << 8) |
-                       (static_cast<std::uint32_t>(m_pPos[2]) << 16) | (static_cast<std::uint32_t>(m_pPos[3]) << 24);
-                m_pPos += 4;
-            }
-            if (words[0] >= VAR_TYPE_COUNT)
-                qex::RaiseErrorF("Compiled markup holds a value of unknown type %u.", words[0]);
+            for (std::uint32_t& word : words)
+                word = m_reader.U32();
+            if (m_reader.Failed())
+                qex::RaiseError("Compiled markup ends inside a value.");
+            // Type code and value are kept as stored, also a type code this engine does
+            // not know: its accessors then see an unknown type and read it as empty.
             value.SetRaw(words);
         }
         tag.SetParameter(name.c_str(), value);
     }
 
     CTKMLDocument& m_document;
-    const std::uint8_t* m_pPos;
-    const std::uint8_t* m_pEnd;
+    CByteReader m_reader;
 };
 
 } // namespace
@@ -143,7 +141,7 @@ bool ReadCompiledMarkup(CTKMLDocument& document, const std::uint8_t* data, std::
     // two inflations ever disagreed.
     compressor.SetOutputLimit(MAX_COMPILED_SIZE);
     CByteBuffer bytes = compressor.Process(data, length, true);
-    CCompiledTagReader reader(document, bytes.GetData(), bytes.GetData() + bytes.GetSize());
+    CCompiledTagReader reader(document, bytes.GetData(), bytes.GetSize());
     return reader.ReadTag(parent, level);
 }
 

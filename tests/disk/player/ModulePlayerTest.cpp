@@ -1,5 +1,6 @@
 // The module player on the real songs: song changes, the state table, time bookkeeping,
 // syncs and every failure message, on SDL's dummy audio driver (a real mixing thread).
+#include "disk/DiskMessages.h"
 #include "disk/ModulePlayer.h"
 
 #include "disk/Playlist.h"

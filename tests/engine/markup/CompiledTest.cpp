@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"TypedBinaryWithoutBytes", B("t\0b\0") + Typed(tkml::VAR_BINARY, 1000000) + B("\0\0"), "t b=\"\"\n"},
         ReadCase{"Children", B("r\0\0a\0\0\0b\0\0c\0\0\0\0\0"), "r\n  a\n  b\n    c\n"},
         ReadCase{"RepeatedNameKeepsFirstPlace", B("t\0a\0s1\0b\0s2\0A\0s3\0\0\0"), "t a=\"3\" b=\"2\"\n"},
+        ReadCase{"UnknownTypeCodeKeptAndEmpty", B("t\0n\0") + Typed(14, 7) + B("m\0") + Typed(0xFFFFFFFFu, 9) + B("\0\0"),
+                 "t n=\"\" m=\"\"\n"},
         ReadCase{"BytesAfterTagIgnored", B("t\0\0\0garbage\0\0\0"), "t\n"}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
@@ -123,8 +125,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"EndsInChild", Compiled(B("t\0\0c\0\0")), "Compiled markup ends inside a tag."},
         BadCase{"EndsAfterChild", Compiled(B("t\0\0c\0\0\0")), "Compiled markup ends inside a tag."},
         BadCase{"EmptyTypeName", Compiled(B("\0\0\0")), "Compiled markup holds a tag without a type name."},
-        BadCase{"UnknownTypeCode", Compiled(B("t\0n\0") + Typed(14, 0) + B("\0\0")),
-                "Compiled markup holds a value of unknown type 14."},
         BadCase{"TooDeep", Compiled(Nested(tkml::MAX_NESTING + 1)), "Markup nesting exceeds 256 levels."},
         BadCase{"OnlyMagic", "TKMC", "Failed to inflate data.\nError message: buffer error"},
         BadCase{"FinalBlock", "TKMC" + markup_test::Deflate(B("t\0\0\0"), true),
@@ -157,6 +157,21 @@ TEST(CompiledReader, DeepestAllowedLevelReads)
     for (const tkml::CTag* tag = document.GetRoot(); tag; tag = tag->GetChildren().empty() ? nullptr : tag->GetChildren()[0])
         ++levels;
     EXPECT_EQ(levels, tkml::MAX_NESTING);
+}
+
+TEST(CompiledReader, UnknownTypeCodeKeepsItsWordsAndReadsAsEmpty)
+{
+    tkml::CTKMLDocument document;
+    std::string file = Compiled(B("t\0n\0") + Typed(14, 0x3FC00000u, 5) + B("\0\0"));
+    ASSERT_TRUE(document.LoadFromMemory(file.data(), file.size(), nullptr));
+    tkml::CVariant* value = document.GetRoot()->FindParameter("n");
+    ASSERT_NE(value, nullptr);
+    std::uint32_t words[6];
+    value->GetRaw(words);
+    EXPECT_EQ(words[0], 14u);
+    EXPECT_EQ(words[2], 0x3FC00000u);
+    EXPECT_EQ(words[3], 5u);
+    EXPECT_STREQ(value->AsText(), "");
 }
 
 TEST(CompiledReader, NoPrototypeAtAllIsFalse)

@@ -1,6 +1,7 @@
 // Test helpers for the Win32 stand-in's GDI: bitmaps in memory DCs, BMP files in memory.
 #pragma once
 
+#include "win32/Present.h"
 #include "win32/Win32.h"
 
 #include <cstdint>
@@ -97,4 +98,15 @@ std::vector<std::uint8_t> MakeBmp(int width, int height, int bpp, bool topDown, 
         }
     }
     return file;
+}
+
+// What a window shows, as 0x00RRGGBB per pixel, rows from the top (empty on failure).
+inline std::vector<std::uint32_t> WindowPixels(HWND window, int width, int height)
+{
+    std::vector<std::uint32_t> image(static_cast<std::size_t>(width) * height, 0);
+    if (!Win32ReadWindowImage(window, image.data(), width, height, width * 4))
+        return {};
+    for (std::uint32_t& p : image)
+        p &= 0xFFFFFF;
+    return image;
 }
