@@ -5,22 +5,17 @@
 #include "tools/mo3/ModuleReader.h"
 #include "tools/mo3/Mo3Writer.h"
 
+#include "base/WholeFile.h"
+
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
+// Modules are a few megabytes; anything far larger is not one worth copying.
+constexpr std::size_t kMaxModuleBytes = 64u * 1024u * 1024u;
 
 int RunMo3(int argc, char** argv)
 {
@@ -33,8 +28,9 @@ int RunMo3(int argc, char** argv)
     if (argc != 2)
         return disktool::Usage("mo3");
     std::vector<std::uint8_t> module;
-    if (!ReadWholeFile(argv[0], module))
-        return disktool::Fail("cannot read \"%s\"", argv[0]);
+    std::string error;
+    if (base::ReadWholeFile(argv[0], kMaxModuleBytes, module, &error) != base::WholeFileStatus::Ok)
+        return disktool::Fail("cannot read \"%s\": %s", argv[0], error.c_str());
     std::vector<std::uint8_t> copy;
     mo3::Mo3Report report;
     try {
