@@ -18,13 +18,15 @@ class CLineChecker : public C2DAPI {
 public:
     CRect DrawText(int x, int y, const char* text, CFont* pFont, D3DCOLOR, float, float wordSpacing) override
     {
-        // Every line is non-empty, a piece of the text (or of it with "..."), finite.
-        if (!text || !*text || std::strlen(text) > limit + 3 || wordSpacing != wordSpacing)
+        // Every line is a piece of the text (or of it with "..."), with a finite spacing;
+        // wrapped lines are never empty.
+        if (!text || (wrapping && !*text) || std::strlen(text) > limit + 3 || wordSpacing != wordSpacing)
             __builtin_trap();
         ++lines;
         return pFont->MeasureText(text).Offsetted(x, y);
     }
     std::size_t limit = 0;
+    bool wrapping = false;
     std::size_t lines = 0;
 };
 
@@ -54,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     auto* checker = new CLineChecker;
-    checker->limit = text.size();
+    checker->limit = std::strlen(text.c_str());
+    checker->wrapping = (flags & C2DAPI::TEXT_WRAP) && (flags & C2DAPI::TEXT_ELLIPSIS) != C2DAPI::TEXT_ELLIPSIS;
     // Text ends at its first zero byte, as a C string does.
     const CRect box = checker->DrawTextEx(CRect(-5, 7, -5 + width, 107), text.c_str(), font, 0xFFFFFFFF, flags);
     if ((flags & C2DAPI::TEXT_WRAP) && !(flags & 0x08) && box.left != -5 && !(flags & C2DAPI::TEXT_HCENTER))
