@@ -1,29 +1,34 @@
 // CMainWindow: start-up, painting, the view's visibility and shut-down.
 #include "disk/MainWindow.h"
 
+#include "disk/Diagnostics.h"
 #include "disk/Playlist.h"
 #include "disk/SkinLayout.h"
 #include "engine/app/Application.h"
 #include "engine/app/FileSystem.h"
 #include "engine/error/Error.h"
-#include "engine/render/TextureCache.h"
+#include "engine/scene/Scene.h"
 
 #include <cstring>
 
 CMainWindow::CMainWindow()
 {
     m_csColor.Init();
+    m_csParticles.Init();
 }
 
 CMainWindow::~CMainWindow()
 {
-    // The view's window is a child of this one: it goes first.
+    // The scene and everything else drawn through the view, then the view: its window is
+    // a child of this one and goes first.
+    ReleaseView();
     m_spDevice.Release();
     m_spView.Reset();
 }
 
 void CMainWindow::CreateMain()
 {
+    ApplyDiagnostics();
     CWindow desktop(GetDesktopWindow(), false);
     desktop.RefreshRects();
 
@@ -57,13 +62,7 @@ void CMainWindow::CreateMain()
     mount->Mount(".", "/");
     g_pFileSystem->AddMount(mount);
 
-    // The view's base states.
-    m_spView->m_renderStates.Set(D3DRS_CULLMODE, D3DCULL_CW);
-    m_spView->m_renderStates.Set(D3DRS_NORMALIZENORMALS, TRUE);
-    m_spView->m_samplers[0].Set(D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-    m_spView->m_samplers[0].Set(D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    m_spView->m_samplers[0].Set(D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    g_textureCache.SetDirect3D(m_spView.Get());
+    BuildView();
 
     SetVolume(0.75f);
     m_art.DrawKnob(m_fVolume);

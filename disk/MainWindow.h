@@ -7,12 +7,23 @@
 #pragma once
 
 #include "disk/Artwork.h"
+#include "disk/ButterflyFlight.h"
 #include "disk/D3DView.h"
+#include "disk/IntroIris.h"
 #include "disk/ModulePlayer.h"
+#include "disk/PulseQueue.h"
 #include "engine/app/AppMessage.h"
 #include "engine/app/RefCount.h"
 #include "engine/app/Window.h"
 #include "engine/error/CriticalSection.h"
+#include "engine/render/API2D.h"
+#include "engine/render/Texture.h"
+
+#include <memory>
+#include <vector>
+
+class CCameraNode;
+class CScene;
 
 class CMainWindow : public CWindow, public CFramePump, public CModulePlayer {
 public:
@@ -65,6 +76,21 @@ public:
     // For tests: where the spin angle stands.
     void SetSpinAngle(float fAngle) { m_fSpinAngle = fAngle; }
 
+    // The 3D scene and what the frame keeps of it.
+    CScene* GetScene() const { return m_spScene.get(); }
+    CCameraNode* GetCamera() const;
+    const std::vector<ButterflyFlight>& GetFlights() const { return m_flights; }
+    CTexture* GetGradientTexture() const { return m_spGradient.Get(); }
+    CDirect3D::API2D* GetAPI2D() const { return m_spAPI2D.Get(); }
+    const D3DXMATRIX& GetViewportMatrix() const { return m_mViewport; }
+    const CIntroIris& GetIntro() const { return m_intro; }
+    float GetShake() const { return m_shake.GetShake(); }
+    // The grading colours and the start of their fade (0xFFFFFFFF: not started).
+    void GetGrading(DWORD& dwColorA, DWORD& dwColorB, DWORD& dwFadeStart);
+    // Queues a camera pulse as the note handler does (under the particle lock).
+    void QueuePulse(DWORD dwDue, float fAmount);
+    std::size_t GetPulseCount();
+
 protected:
     DWORD GetFrameClock() const override;
     void BeginSong(int iSong) override;
@@ -81,6 +107,21 @@ protected:
     void PaintTime();
     void BlinkEyes();
     void PaintMeterAndSpin();
+    // Step 7: camera, shake, butterflies, the scene's two passes, the colour grading.
+    void RenderScene();
+    void GradeColors();
+    // Step 9: the opening iris, while it lasts.
+    void DrawIntro();
+
+    // The view's set-up after its device: viewport matrix, base states, texture cache, 2D
+    // interface, gradient, then the scene with sky box, camera, tree and butterflies.
+    void BuildView();
+    void BuildScene();
+    // Loads a scene file; a file that is there but cannot be read is reported on standard
+    // error and adds nothing, so the disk plays on with what it has.
+    void LoadSceneFile(const char* pszPath);
+    // Lets the view's objects go, scene first, while the device is still there.
+    void ReleaseView();
 
     // The artwork and the back buffer it is drawn into.
     CArtwork m_art;
@@ -93,6 +134,20 @@ protected:
 
     qex::CRefPtr<CD3DView> m_spView;
     qex::CComPtr<IDirect3DDevice9> m_spDevice;
+
+    // The 3D view's content.
+    D3DXMATRIX m_mViewport;
+    qex::CRefPtr<CDirect3D::API2D> m_spAPI2D;
+    qex::CRefPtr<CTexture> m_spGradient;
+    std::unique_ptr<CScene> m_spScene;
+    std::vector<ButterflyFlight> m_flights;
+    CCameraShake m_shake;
+    CIntroIris m_intro;
+
+    // The particle lock: the pulse queue (and the particles), shared with the note
+    // handler on the mixing thread.
+    CCriticalSection m_csParticles;
+    CPulseQueue m_pulses;
 
     // The bubble.
     DWORD m_dwBubbleStart = 0;

@@ -6,8 +6,9 @@
 #include "disk/SkinLayout.h"
 #include "disk/TimeText.h"
 
+#include "crt/Rand.h"
+
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -52,6 +53,8 @@ void CMainWindow::RenderFrame()
     PaintTime();
     BlinkEyes();
     PaintMeterAndSpin();
+    RenderScene();
+    DrawIntro();
 
     m_spDevice->EndScene();
     m_spView->Present(nullptr, nullptr, nullptr, nullptr);
@@ -140,7 +143,7 @@ void CMainWindow::BlinkEyes()
     } else if (phase == 5) {
         m_art.DrawEyes(false);
         PresentRect(m_art.EyesRect());
-        m_iBlinkOffset += rand() % 150;
+        m_iBlinkOffset += crt::rand() % 150;
     }
 }
 

@@ -1,0 +1,162 @@
+// The disk's frame with its 3D scene, and its start-up, measured in the same run as their
+// references: a whole frame (the GDI steps, the scene's update and both passes, the
+// grading, Present with read-back into the window) beside a bare OpenGL clear and
+// read-back of the view's size on the same renderer; the start-up to the first presented
+// frame with the generated scene beside the same start-up with the scene files absent.
+//
+// Frames are measured in processor time of the whole process (llvmpipe draws on threads
+// of its own; Present's wait for the display's refresh costs nothing), with the music
+// stopped so the mixing thread is idle. Run from anywhere: the run folder is
+// DISK_RUN_DIR (its note data is made there on first use).
+#include "disk/DiskApp.h"
+
+#include "win32/Win32.h"
+
+#include <benchmark/benchmark.h>
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 318;
+constexpr int kHeight = 214;
+
+// Works in a folder of its own: tracks/ linked from the run folder, and gfx/ too when the
+// scene is wanted.
+class BenchFolder {
+public:
+    explicit BenchFolder(bool withScene)
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        m_old = fs::current_path();
+        m_dir = fs::temp_directory_path() / ("disk_view_bench_" + std::to_string(getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        fs::create_directory_symlink(fs::path(DISK_RUN_DIR) / "tracks", m_dir / "tracks");
+        if (withScene)
+            fs::create_directory_symlink(fs::path(DISK_RUN_DIR) / "gfx", m_dir / "gfx");
+        fs::current_path(m_dir);
+    }
+    ~BenchFolder()
+    {
+        fs::current_path(m_old);
+        fs::remove_all(m_dir);
+    }
+
+private:
+    fs::path m_old, m_dir;
+};
+
+void DropMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+void BM_DiskFrame(benchmark::State& state)
+{
+    const bool withScene = state.range(0) != 0;
+    BenchFolder folder(withScene);
+    auto app = std::make_unique<CDiskApp>();
+    if (!app->InitInstance()) {
+        state.SkipWithError("the disk did not start");
+        return;
+    }
+    CMainWindow& window = app->GetMainWindow();
+    window.Stop();
+    // Past the opening iris, with every shader the frame needs compiled.
+    for (int i = 0; i < 200; ++i)
+        window.RenderFrame();
+    for (auto _ : state)
+        window.RenderFrame();
+    state.SetLabel(withScene ? "tree, butterflies, sky" : "no scene files");
+    window.DestroyWindow();
+    DropMessages();
+    app.reset();
+}
+// 1: the generated scene; 0: the same frame with no scene files (sky box faces empty).
+BENCHMARK(BM_DiskFrame)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// The same in wall time: at most 60 frames a second (Present waits for the refresh).
+BENCHMARK(BM_DiskFrame)->Name("BM_DiskFrameWallTime")->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The floor: OpenGL alone clearing and reading back a frame of the view's size.
+void BM_BareGLClearReadBack(benchmark::State& state)
+{
+    EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API)) {
+        state.SkipWithError("no EGL display");
+        return;
+    }
+    const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION,        3, EGL_CONTEXT_MINOR_VERSION, 3,
+                              EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
+    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    GLuint fbo = 0, renderbuffers[2] = {0, 0};
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(2, renderbuffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (auto _ : state) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    glDeleteRenderbuffers(2, renderbuffers);
+    glDeleteFramebuffers(1, &fbo);
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display, context);
+}
+BENCHMARK(BM_BareGLClearReadBack)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// From the application object's construction to the return of the first frame's Present
+// (the window, the device, the scene, the audio and the first song), then torn down
+// outside the timing.
+void BM_StartUpToFirstFrame(benchmark::State& state)
+{
+    const bool withScene = state.range(0) != 0;
+    BenchFolder folder(withScene);
+    for (auto _ : state) {
+        auto app = std::make_unique<CDiskApp>();
+        if (!app->InitInstance()) {
+            state.SkipWithError("the disk did not start");
+            break;
+        }
+        app->GetMainWindow().RenderFrame();
+        state.PauseTiming();
+        app->GetMainWindow().DestroyWindow();
+        DropMessages();
+        app.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(withScene ? "tree, butterflies, sky" : "no scene files");
+}
+BENCHMARK(BM_StartUpToFirstFrame)->Arg(1)->Arg(0)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,96 @@
+// CMainWindow: the frame's 3D steps: the camera on its path with the pulses' shake, the
+// butterflies, the scene's two passes, the colour grading, and the opening iris.
+#include "disk/MainWindow.h"
+
+#include "disk/CameraPath.h"
+#include "disk/ColorGrading.h"
+#include "disk/Playlist.h"
+#include "engine/scene/CameraNode.h"
+#include "engine/scene/Scene.h"
+
+void CMainWindow::RenderScene()
+{
+    CD3DView& view = *m_spView;
+    const DWORD now = view.m_dwFrameTime;
+
+    CameraPose pose = CameraOnPath(m_nFrame, m_fSpinAngle);
+    {
+        float amount = 0.0f;
+        bool due = false;
+        {
+            CLock lock(m_csParticles);
+            due = m_pulses.TakeDue(now, amount);
+        }
+        if (due)
+            m_shake.AddPulse(amount);
+    }
+    m_shake.Apply(pose.eye, pose.target);
+    if (CCameraNode* camera = GetCamera()) {
+        camera->SetEye(pose.eye);
+        camera->m_vTarget = pose.target;
+        camera->UpdateView();
+    }
+
+    for (ButterflyFlight& flight : m_flights)
+        FlyButterfly(flight);
+
+    view.m_renderStates.Flush();
+    view.m_samplers[0].Flush();
+    m_spScene->Update(now);
+    m_spScene->Render(0);
+    view.m_samplers[0].Flush();
+    view.m_tss[0].Flush();
+    m_spScene->Render(1);
+    view.m_tss[0].Flush();
+
+    GradeColors();
+}
+
+void CMainWindow::GradeColors()
+{
+    CD3DView& view = *m_spView;
+    const DWORD now = view.m_dwFrameTime;
+    CLock lock(m_csColor);
+    const PlaylistEntry& entry = g_playlist[m_iSong];
+    if (m_dwColorA != entry.dwColor1 || m_dwColorB != entry.dwColor2) {
+        if (m_dwFadeStart == 0xFFFFFFFF)
+            m_dwFadeStart = now;
+        float t = static_cast<float>(now - m_dwFadeStart) * FADE_RATE;
+        if (t > 1.0f)
+            t = 1.0f;
+        m_dwColorA = FadeColor(m_dwColorA, m_dwColorAFrom, entry.dwColor1, t);
+        m_dwColorB = FadeColor(m_dwColorB, m_dwColorBFrom, entry.dwColor2, t);
+    }
+    const CRect& client = view.GetWindow().ClientRect();
+    DrawGrading(view, m_dwColorA, m_dwColorB, client.Width(), client.Height());
+}
+
+void CMainWindow::DrawIntro()
+{
+    if (!m_intro.IsActive())
+        return;
+    CD3DView& view = *m_spView;
+    const float s = m_intro.Advance();
+    const CRect& client = view.GetWindow().ClientRect();
+    CIntroIris::Draw(view, m_spGradient.Get(), s, client.Width(), client.Height());
+}
+
+void CMainWindow::GetGrading(DWORD& dwColorA, DWORD& dwColorB, DWORD& dwFadeStart)
+{
+    CLock lock(m_csColor);
+    dwColorA = m_dwColorA;
+    dwColorB = m_dwColorB;
+    dwFadeStart = m_dwFadeStart;
+}
+
+void CMainWindow::QueuePulse(DWORD dwDue, float fAmount)
+{
+    CLock lock(m_csParticles);
+    m_pulses.Push(dwDue, fAmount);
+}
+
+std::size_t CMainWindow::GetPulseCount()
+{
+    CLock lock(m_csParticles);
+    return m_pulses.GetCount();
+}
