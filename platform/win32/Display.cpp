@@ -114,6 +114,23 @@ bool Win32OpenDisplay()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const bool named = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
+                       (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
+    // SDL itself falls back to its offscreen driver when no real one starts.
+    const char* started = ok ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (ok && !forced && named && started &&
+        (std::strcmp(started, "offscreen") == 0 || std::strcmp(started, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ok = false;
+    }
+    if (!ok && !forced && named) {
+        // A display was named and cannot be reached (its server went away before the
+        // program got to it): the program must not play on unseen.
+        std::fprintf(stderr, "win32: the display cannot be opened (%s); closing the windows\n", SDL_GetError());
+        s.lost = true;
+        s.gone = true;
+        return false;
+    }
     if (!ok && !forced) {
         // No display at all: windows still work, drawn off screen.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -126,6 +143,8 @@ bool Win32OpenDisplay()
     s.driver = driver ? driver : "";
     s.x11 = s.driver == "x11";
     s.open = true;
+    if (s.x11)
+        Win32WatchDisplay(); // from here on a broken connection raises the flag, not exit()
     return true;
 }
 
@@ -151,8 +170,11 @@ RECT Win32DesktopRect()
 void Win32DisplayCreate(Win32Window* window)
 {
     Win32DisplayState& s = Win32Display();
-    if (!Win32DisplayUsable())
-        return; // the window lives on without a display
+    if (!Win32DisplayUsable()) {
+        // Made after its display went: no SDL window, and it is asked to close.
+        PostMessageA(window->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+    }
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
     if (window->exStyle & WS_EX_TOPMOST)
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
@@ -180,12 +202,8 @@ void Win32DisplayCreate(Win32Window* window)
         if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11) {
             s.fd = ConnectionNumber(info.info.x11.display);
             s.xdisplay = info.info.x11.display;
+            Win32WatchConnection();
         }
-    }
-    static bool watched = false;
-    if (!watched) {
-        watched = true;
-        Win32WatchDisplay();
     }
 }
 
@@ -325,7 +343,7 @@ BOOL Win32HasInteractiveDisplay()
     if (forced && (std::strcmp(forced, "offscreen") == 0 || std::strcmp(forced, "dummy") == 0))
         return FALSE;
     Win32DisplayState& s = Win32Display();
-    if (s.open && (s.driver == "offscreen" || s.driver == "dummy" || s.lost))
+    if (s.lost || (s.open && (s.driver == "offscreen" || s.driver == "dummy")))
         return FALSE;
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }

@@ -82,13 +82,22 @@ void ChainQuitSignal(int signal)
 void Win32WatchDisplay()
 {
     Win32DisplayState& s = Win32Display();
-    if (s.xdisplay) {
-        XSetIOErrorHandler(OnIoError);
-        XSetIOErrorExitHandler(static_cast<Display*>(s.xdisplay), OnIoErrorExit, nullptr);
-    }
+    XSetIOErrorHandler(OnIoError);
     s.wakeFd = Win32ThreadWakeFd();
     ChainQuitSignal(SIGINT);
     ChainQuitSignal(SIGTERM);
+}
+
+void Win32WatchConnection()
+{
+    Win32DisplayState& s = Win32Display();
+    if (s.xdisplay)
+        XSetIOErrorExitHandler(static_cast<Display*>(s.xdisplay), OnIoErrorExit, nullptr);
+}
+
+bool Win32DisplayGone()
+{
+    return Win32Display().lost;
 }
 
 bool Win32DisplayUsable()

@@ -44,8 +44,10 @@ void Win32ShowComposed(Win32Window* top, const RECT& dirty);
 
 // Losing the display (DisplayLoss.cpp).
 // Catches a broken X connection (instead of Xlib's exit) and wakes the display thread
-// for SIGINT and SIGTERM; called once the display is open and its connection known.
+// for SIGINT and SIGTERM; called as soon as the X11 display is open.
 void Win32WatchDisplay();
+// Keeps Xlib from ending the process once the connection (s.xdisplay) is known.
+void Win32WatchConnection();
 // True while SDL video calls may be made: the display is open and not lost.
 bool Win32DisplayUsable();
 // On the display thread, after a broken connection: lets go of every SDL window

@@ -290,8 +290,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         parentWindow->children.insert(parentWindow->children.begin(), handle);
     if (windowClass->info.style & (CS_OWNDC | CS_CLASSDC))
         window->ownDc = Win32CreateWindowDc(handle, true);
-    if (!parentWindow && !t_noDisplayWindows && Win32OpenDisplay() && Win32IsDisplayThread())
-        Win32DisplayCreate(window);
+    if (!parentWindow && !t_noDisplayWindows) {
+        if (Win32OpenDisplay() && Win32IsDisplayThread())
+            Win32DisplayCreate(window);
+        else if (Win32DisplayGone())
+            PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0); // made after its display went: it closes
+    }
 
     CREATESTRUCTA create{parameter, instance, menu, parentWindow ? parent : nullptr, height, width, y, x,
                          static_cast<LONG>(style), title, IS_INTRESOURCE(className) ? nullptr : className, exStyle};

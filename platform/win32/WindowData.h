@@ -82,6 +82,9 @@ void Win32SuppressDisplayWindows(bool suppress);
 
 // Display (SDL), implemented in Display.cpp.
 bool Win32OpenDisplay();
+// True once the display the program was given is gone: it could not be opened though
+// one was named, or its connection broke. Top-level windows are then asked to close.
+bool Win32DisplayGone();
 bool Win32IsDisplayThread();
 int Win32DisplayFd();
 RECT Win32DesktopRect();

@@ -379,7 +379,7 @@ protected:
         return WaitFor(
             [&] {
                 const ScreenPoint at = Where();
-                const CRect& s = skin::kScroller;
+                const auto& s = skin::kScroller;
                 const auto before = m_server.Grab(at.x + s.left, at.y + s.top, s.Width(), s.Height());
                 std::this_thread::sleep_for(150ms);
                 const auto after = m_server.Grab(at.x + s.left, at.y + s.top, s.Width(), s.Height());
@@ -390,7 +390,7 @@ protected:
     void ClickButton(int button)
     {
         const ScreenPoint at = Where();
-        const CRect& r = skin::kButtons[button];
+        const auto& r = skin::kButtons[button];
         m_server.Click(at.x + (r.left + r.right) / 2, at.y + (r.top + r.bottom) / 2);
     }
 
@@ -409,6 +409,8 @@ TEST_P(DesktopTest, DragsMoveTheWindowByTheMouseTravelAndButtonsFollow)
     StartDisk(GetParam());
     if (IsSkipped() || HasFatalFailure())
         return;
+    // Input from here on meets a disk past its start-up, drawing its frames.
+    ASSERT_TRUE(Animating());
     const ScreenPoint travels[] = {{50, 40}, {-50, -40}, {-120, 35}, {7, -93}, {200, 150}};
     ScreenPoint at = Where();
     for (const ScreenPoint& travel : travels) {
@@ -515,6 +517,25 @@ TEST_P(DisplayLostTest, TheDiskEndsWithinASecondInEveryRound)
         ASSERT_TRUE(WIFEXITED(*status)) << disk.Output();
         EXPECT_EQ(WEXITSTATUS(*status), 1) << "the normal way out: " << disk.Output();
         EXPECT_EQ(disk.Output().find("XIO"), std::string::npos) << disk.Output();
+    }
+}
+
+// The server goes while the disk is still starting (before or while it opens its
+// window): it must not play on unseen, so it ends too, once its start-up is done.
+TEST(DisplayLostAtStart, TheDiskEndsInsteadOfPlayingUnseen)
+{
+    for (int delayMs : {0, 300}) {
+        SCOPED_TRACE("after " + std::to_string(delayMs) + " ms");
+        XServer server;
+        if (!server.Start(false))
+            GTEST_SKIP() << "Xvfb cannot be started";
+        Disk disk(server);
+        ASSERT_GT(disk.Pid(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        server.Kill();
+        const std::optional<int> status = disk.WaitEnd(60s);
+        ASSERT_TRUE(status.has_value()) << "still running without its display: " << disk.Output();
+        ASSERT_TRUE(WIFEXITED(*status)) << disk.Output();
     }
 }
 
