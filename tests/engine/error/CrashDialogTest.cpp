@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -155,8 +156,10 @@ void Fail(Failure failure)
         qex::RaiseError("The song could not be loaded.\nTry another one.");
     if (failure == Failure::OtherException)
         throw 42;
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    // A real fault: a store to a page that may not be touched (not a null pointer,
+    // which the undefined-behaviour checker would stop first).
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
 }
 
 // The smallest program on the engine: it fails in InitInstance, on the UI thread.
