@@ -3,6 +3,7 @@
 
 #include "bass/LastError.h"
 #include "bass/Library.h"
+#include "bass/RowOutput.h"
 
 #include "win32/Files.h"
 
@@ -379,4 +380,18 @@ DWORD BASS_ChannelGetLevel(DWORD handle)
         return Fail(kLevelError, "the channel is not playing");
     ClearLastError();
     return channel->Level();
+}
+
+DWORD BassTakeRowOutputs(HMUSIC handle, BassRowOutput* records, DWORD max)
+{
+    std::shared_ptr<MusicChannel> channel = FindMusic(handle);
+    if (!channel)
+        return kBassRowOutputError;
+    std::lock_guard<std::mutex> guard(channel->Lock());
+    if (!channel->OnDevice())
+        return Fail(kBassRowOutputError, "the music is not played on an output device");
+    ClearLastError();
+    if (!records)
+        return 0;
+    return static_cast<DWORD>(channel->TakeRowOutputs(records, max));
 }

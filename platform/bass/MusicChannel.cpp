@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 namespace bass {
 
@@ -27,6 +28,7 @@ void MusicChannel::Restart()
     m_mixEnded = false;
     m_endFrame = 0;
     m_pending.clear();
+    m_rowLogFrom = 0;
 }
 
 void MusicChannel::Start()
@@ -200,6 +202,7 @@ bool MusicChannel::TakeOutput(std::int32_t* mix, std::size_t frames)
         return false;
     const std::size_t waiting = m_written > m_read ? static_cast<std::size_t>(m_written - m_read) : 0;
     const std::size_t n = std::min(frames, waiting);
+    LogRowOutputs(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::int16_t* sample = &m_ring[((m_read + i) % m_capacity) * 2];
         mix[i * 2] += sample[0];
@@ -209,6 +212,44 @@ bool MusicChannel::TakeOutput(std::int32_t* mix, std::size_t frames)
     // mixer leaves a gap instead of skipping sound.
     m_read += (n < frames && m_mixEnded) ? frames : n;
     return WantsRound();
+}
+
+void MusicChannel::LogRowOutputs(std::size_t frames)
+{
+    // The rows still waiting to be heard include every row not yet taken by the output.
+    const std::uint64_t end = m_read + frames;
+    bool timed = false;
+    double now = 0.0;
+    for (const Pending& pending : m_pending) {
+        if (pending.event.kind != MixEvent::Row || pending.frame < std::max(m_read, m_rowLogFrom))
+            continue;
+        if (pending.frame >= end)
+            break;
+        if (!timed) {
+            // timeGetTime's clock (CLOCK_MONOTONIC in milliseconds), to the microsecond.
+            timespec clock{};
+            clock_gettime(CLOCK_MONOTONIC, &clock);
+            const std::uint64_t ms = static_cast<std::uint64_t>(clock.tv_sec) * 1000u +
+                                     static_cast<std::uint64_t>(clock.tv_nsec) / 1000000u;
+            now = static_cast<double>(static_cast<DWORD>(ms)) + static_cast<double>(clock.tv_nsec % 1000000) / 1e6;
+            timed = true;
+        }
+        const double leave = now + static_cast<double>(pending.frame - m_read) * 1000.0 / m_rate;
+        m_rowOutputs.push_back({pending.event.data, leave, leave + static_cast<double>(m_latency) * 1000.0 / m_rate});
+        if (m_rowOutputs.size() > kRowOutputLog)
+            m_rowOutputs.pop_front();
+    }
+    m_rowLogFrom = std::max(m_rowLogFrom, end);
+}
+
+std::size_t MusicChannel::TakeRowOutputs(BassRowOutput* out, std::size_t max)
+{
+    std::size_t count = 0;
+    while (count < max && !m_rowOutputs.empty()) {
+        out[count++] = m_rowOutputs.front();
+        m_rowOutputs.pop_front();
+    }
+    return count;
 }
 
 } // namespace bass

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bass/MusicDecoder.h"
+#include "bass/RowOutput.h"
 
 #include <cstdint>
 #include <deque>
@@ -68,11 +69,15 @@ public:
     // (so that a mix-time sync fires as early before it is heard as always), or what it
     // has to tell has been heard (syncs, its end). Otherwise the mixing thread sleeps on.
     bool TakeOutput(std::int32_t* mix, std::size_t frames);
+    // Lock held: moves the records of the rows that have left for the device (see
+    // bass/RowOutput.h) into `out`, at most `max`; returns how many.
+    std::size_t TakeRowOutputs(BassRowOutput* out, std::size_t max);
 
     static constexpr std::size_t kMaxAheadMs = 5000;
     // How far the ring may run down before a round refills it, when no row calls sooner.
     static constexpr std::size_t kRefillMs = 100;
     static constexpr std::size_t kLevelWindowMs = 20;
+    static constexpr std::size_t kRowOutputLog = 1024;
 
 private:
     struct Pending {
@@ -86,6 +91,8 @@ private:
     void TakeHeard(std::vector<MixEvent>& due);
     // Lock held: whether a round has work now (see TakeOutput).
     bool WantsRound() const;
+    // Lock held: records the rows whose first frame the output takes now.
+    void LogRowOutputs(std::size_t frames);
 
     DWORD m_handle;
     int m_rate;
@@ -107,6 +114,9 @@ private:
     std::uint64_t m_endFrame = 0;
     std::deque<Pending> m_pending;
     std::size_t m_ahead = 0; // the mixing-ahead distance of the last round, frames
+    // When rows left for the device; the rows before m_rowLogFrom are in it.
+    std::deque<BassRowOutput> m_rowOutputs;
+    std::uint64_t m_rowLogFrom = 0;
 };
 
 } // namespace bass
