@@ -9,6 +9,7 @@
 #include "disk/Artwork.h"
 #include "disk/ButterflyFlight.h"
 #include "disk/D3DView.h"
+#include "disk/DiskCommands.h"
 #include "disk/IntroIris.h"
 #include "disk/ModulePlayer.h"
 #include "disk/PulseQueue.h"
@@ -45,6 +46,13 @@ public:
     LRESULT OnMouseMove(int x, int y, UINT nKeys) override;
     LRESULT OnMouseButton(int nKind, int x, int y, UINT nKeys) override;
     LRESULT OnNcHitTest(int x, int y) override;
+    // The disk's keys: each runs a command (KeyCommands.h).
+    LRESULT OnKeyDown(UINT nKey, LPARAM lParam) override;
+
+    // A command from the keyboard or the desktop's media controls, run as its button
+    // runs it; `fValue` is the volume of DiskCommand::SetVolume. Nothing once the window
+    // is gone.
+    void RunDiskCommand(DiskCommand command, float fValue = 0.0f);
 
     // Created and not yet destroyed.
     bool IsAlive() const { return m_hWnd != nullptr && !m_bDestroyed; }

@@ -261,6 +261,12 @@ void Win32DisplayPlace(Win32Window* window)
     Win32Compose(window, RECT{0, 0, window->Width(), window->Height()});
 }
 
+void Win32DisplayRaise(Win32Window* window)
+{
+    if (window->sdl && Win32DisplayUsable() && window->Visible())
+        SDL_RaiseWindow(window->sdl);
+}
+
 bool Win32RealWindowPosition(Win32Window* top, POINT* position)
 {
     Win32DisplayState& s = Win32Display();

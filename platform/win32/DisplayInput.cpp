@@ -296,6 +296,12 @@ int Win32VirtualKey(SDL_Keycode key)
     case SDLK_RIGHT: return VK_RIGHT;
     case SDLK_DOWN: return VK_DOWN;
     case SDLK_DELETE: return VK_DELETE;
+    // The media keys reach the focused window too, unless the desktop keeps them (most
+    // do, and hand them on to players through their media controls).
+    case SDLK_AUDIOPLAY: return VK_MEDIA_PLAY_PAUSE;
+    case SDLK_AUDIOSTOP: return VK_MEDIA_STOP;
+    case SDLK_AUDIONEXT: return VK_MEDIA_NEXT_TRACK;
+    case SDLK_AUDIOPREV: return VK_MEDIA_PREV_TRACK;
     default: return 0;
     }
 }

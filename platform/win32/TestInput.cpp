@@ -36,7 +36,7 @@ BOOL Win32PushMouseButton(HWND handle, int x, int y, int button, BOOL down, int 
     return SDL_PushEvent(&e) == 1;
 }
 
-BOOL Win32PushKey(HWND handle, int virtualKey, BOOL down)
+BOOL Win32PushKey(HWND handle, int virtualKey, BOOL down, BOOL repeat)
 {
     Win32Window* window = Win32FindWindow(handle);
     if (!window || !window->sdl)
@@ -48,7 +48,8 @@ BOOL Win32PushKey(HWND handle, int virtualKey, BOOL down)
         key = SDLK_0 + (virtualKey - '0');
     else {
         for (SDL_Keycode k : {SDLK_TAB, SDLK_RETURN, SDLK_LSHIFT, SDLK_LCTRL, SDLK_LALT, SDLK_ESCAPE, SDLK_SPACE,
-                              SDLK_BACKSPACE, SDLK_LEFT, SDLK_UP, SDLK_RIGHT, SDLK_DOWN, SDLK_DELETE}) {
+                              SDLK_BACKSPACE, SDLK_LEFT, SDLK_UP, SDLK_RIGHT, SDLK_DOWN, SDLK_DELETE,
+                              SDLK_AUDIOPLAY, SDLK_AUDIOSTOP, SDLK_AUDIONEXT, SDLK_AUDIOPREV}) {
             if (Win32VirtualKey(k) == virtualKey)
                 key = k;
         }
@@ -59,6 +60,7 @@ BOOL Win32PushKey(HWND handle, int virtualKey, BOOL down)
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = SDL_GetWindowID(window->sdl);
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = down && repeat ? 1 : 0;
     e.key.keysym.sym = key;
     e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
     return SDL_PushEvent(&e) == 1;

@@ -5,10 +5,11 @@
 
 // Each pushes a real SDL event for the top-level window, which the next look at the
 // queue translates (x, y are client coordinates of the top-level window; button 0 left,
-// 1 right, 2 middle). FALSE when the window has no SDL window.
+// 1 right, 2 middle). FALSE when the window has no SDL window. A key held down repeats:
+// `repeat` marks such a press as the keyboard's auto-repeat sends it.
 BOOL Win32PushMouseMove(HWND window, int x, int y);
 BOOL Win32PushMouseButton(HWND window, int x, int y, int button, BOOL down, int clicks);
-BOOL Win32PushKey(HWND window, int virtualKey, BOOL down);
+BOOL Win32PushKey(HWND window, int virtualKey, BOOL down, BOOL repeat = FALSE);
 
 // Without a display, a dialog (DialogBoxIndirectParamA) asks this hook, after
 // WM_INITDIALOG, which button to press instead of its default; the hook may read the

@@ -872,7 +872,11 @@ HWND SetActiveWindow(HWND handle)
 
 HWND SetForegroundWindow(HWND handle)
 {
-    return SetActiveWindow(handle);
+    HWND previous = SetActiveWindow(handle);
+    if (Win32Window* window = Win32FindWindow(handle); window && !window->IsChild() && window->sdl &&
+                                                      window->threadId == GetCurrentThreadId())
+        Win32DisplayRaise(window);
+    return previous;
 }
 
 HWND SetCapture(HWND handle)

@@ -97,6 +97,9 @@ void Win32DisplayShow(Win32Window* window);
 bool Win32DisplayMinimise(Win32Window* window, bool minimise);
 void Win32DisplayPlace(Win32Window* window);
 void Win32DisplayShape(Win32Window* window);
+// Asks the display to bring the SDL window to the front (and the window manager to give
+// it the input focus).
+void Win32DisplayRaise(Win32Window* window);
 // Composites the top-level window of `window` over `rect` (in `window`'s client
 // coordinates) and shows the result.
 void Win32Compose(Win32Window* window, const RECT& rect);
