@@ -222,9 +222,13 @@ void Win32DisplayShow(Win32Window* window)
     if (!window->sdl || !Win32DisplayUsable())
         return;
     if (window->Visible()) {
-        SDL_ShowWindow(window->sdl);
+        {
+            Win32WaitingOnServer waiting;
+            SDL_ShowWindow(window->sdl);
+        }
         Win32ShowComposed(window, RECT{0, 0, window->Width(), window->Height()});
     } else {
+        Win32WaitingOnServer waiting;
         SDL_HideWindow(window->sdl);
     }
 }
@@ -233,10 +237,12 @@ bool Win32DisplayMinimise(Win32Window* window, bool minimise)
 {
     if (!window->sdl || !Win32DisplayUsable())
         return false;
-    if (minimise)
+    if (minimise) {
         SDL_MinimizeWindow(window->sdl);
-    else
+    } else {
+        Win32WaitingOnServer waiting; // restoring maps the window again and waits for it
         SDL_RestoreWindow(window->sdl);
+    }
     // On X11 only the window manager iconifies (some never do); its events say whether
     // it did. Other drivers report nothing.
     return minimise && Win32Display().x11;

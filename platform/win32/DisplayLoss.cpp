@@ -27,9 +27,21 @@ int OnIoError(Display*)
     return 0;
 }
 
+thread_local int t_waitingOnServer = 0;
+
 // Called after OnIoError instead of exit(): the connection is marked dead by Xlib and
-// later calls on it return at once.
-void OnIoErrorExit(Display*, void*) {}
+// later calls on it return at once. A call that waits for an event without a time limit
+// would then wait for ever (Xlib's event loop never gets one from a dead connection):
+// nothing can take this thread back to its message loop, so the program ends here.
+void OnIoErrorExit(Display*, void*)
+{
+    if (t_waitingOnServer == 0)
+        return;
+    static const char kMessage[] = "win32: the display connection was lost while waiting for it; ending\n";
+    ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    (void)written;
+    ::_exit(1);
+}
 
 struct sigaction g_previous[2];
 
@@ -93,6 +105,16 @@ void Win32WatchConnection()
     Win32DisplayState& s = Win32Display();
     if (s.xdisplay)
         XSetIOErrorExitHandler(static_cast<Display*>(s.xdisplay), OnIoErrorExit, nullptr);
+}
+
+Win32WaitingOnServer::Win32WaitingOnServer()
+{
+    ++t_waitingOnServer;
+}
+
+Win32WaitingOnServer::~Win32WaitingOnServer()
+{
+    --t_waitingOnServer;
 }
 
 bool Win32DisplayGone()

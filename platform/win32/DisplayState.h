@@ -50,6 +50,17 @@ void Win32WatchDisplay();
 void Win32WatchConnection();
 // True while SDL video calls may be made: the display is open and not lost.
 bool Win32DisplayUsable();
+// Marks an SDL call that waits for the X server's answer without a time limit (showing
+// and hiding a window wait for its map or unmap notification). Should the connection
+// break inside it, the call would wait for that answer for ever, so the process ends
+// there and then (exit code 1, no static destructors racing live threads).
+class Win32WaitingOnServer {
+public:
+    Win32WaitingOnServer();
+    ~Win32WaitingOnServer();
+    Win32WaitingOnServer(const Win32WaitingOnServer&) = delete;
+    Win32WaitingOnServer& operator=(const Win32WaitingOnServer&) = delete;
+};
 // On the display thread, after a broken connection: lets go of every SDL window
 // (nothing more is said to a dead server) and asks every top-level window to close,
 // so the program ends its own way.
