@@ -14,7 +14,6 @@
 CMainWindow::CMainWindow()
 {
     m_csColor.Init();
-    m_csParticles.Init();
 }
 
 CMainWindow::~CMainWindow()
@@ -130,7 +129,3 @@ void CMainWindow::BeginSong(int iSong)
     m_fSpinSign = -m_fSpinSign;
 }
 
-void CMainWindow::OnPatternRow(DWORD)
-{
-    // The note-driven particles and camera pulses hang here.
-}

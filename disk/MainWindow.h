@@ -12,6 +12,8 @@
 #include "disk/DiskCommands.h"
 #include "disk/IntroIris.h"
 #include "disk/ModulePlayer.h"
+#include "disk/NoteFeed.h"
+#include "disk/ParticleSystem.h"
 #include "disk/PulseQueue.h"
 #include "engine/app/AppMessage.h"
 #include "engine/app/RefCount.h"
@@ -20,6 +22,7 @@
 #include "engine/render/API2D.h"
 #include "engine/render/Texture.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -96,8 +99,20 @@ public:
     // The grading colours and the start of their fade (0xFFFFFFFF: not started).
     void GetGrading(DWORD& dwColorA, DWORD& dwColorB, DWORD& dwFadeStart);
     // Queues a camera pulse as the note handler does (under the particle lock).
-    void QueuePulse(DWORD dwDue, float fAmount);
-    std::size_t GetPulseCount();
+    void QueuePulse(DWORD dwDue, float fAmount) { m_feed.QueuePulse(dwDue, fAmount); }
+    std::size_t GetPulseCount() { return m_feed.GetPulseCount(); }
+    // The particles (the frame's alone) and the hand-over from the note handler.
+    const CParticleSystem& GetParticleSystem() const { return m_particles; }
+    CNoteFeed& GetNoteFeed() { return m_feed; }
+    const D3DVIEWPORT9& GetViewport() const { return m_viewport; }
+    // The pulse the last frame took into the shake; false when it took none.
+    bool GetFramePulse(CameraPulse& pulse) const
+    {
+        pulse = m_framePulse;
+        return m_bFramePulse;
+    }
+    // The note handler, as the sound library's row sync calls it.
+    void HandleRow(DWORD dwOrderRow) { OnPatternRow(dwOrderRow); }
 
 protected:
     DWORD GetFrameClock() const override;
@@ -115,10 +130,13 @@ protected:
     void PaintTime();
     void BlinkEyes();
     void PaintMeterAndSpin();
-    // Step 7: camera, shake, butterflies, the scene's two passes, the colour grading.
+    // After the meter: camera, shake, butterflies, the scene's two passes, the colour grading.
     void RenderScene();
     void GradeColors();
-    // Step 9: the opening iris, while it lasts.
+    // After the scene: the particles asked for by the notes join, move and draw their
+    // trails.
+    void RenderParticles();
+    // Last before Present: the opening iris, while it lasts.
     void DrawIntro();
 
     // The view's set-up after its device: viewport matrix, base states, texture cache, 2D
@@ -144,18 +162,23 @@ protected:
     qex::CComPtr<IDirect3DDevice9> m_spDevice;
 
     // The 3D view's content.
+    D3DVIEWPORT9 m_viewport{};
     D3DXMATRIX m_mViewport;
     qex::CRefPtr<CDirect3D::API2D> m_spAPI2D;
     qex::CRefPtr<CTexture> m_spGradient;
     std::unique_ptr<CScene> m_spScene;
     std::vector<ButterflyFlight> m_flights;
     CCameraShake m_shake;
+    // The pulse the current frame took, if any.
+    CameraPulse m_framePulse{};
+    bool m_bFramePulse = false;
     CIntroIris m_intro;
 
-    // The particle lock: the pulse queue (and the particles), shared with the note
-    // handler on the mixing thread.
-    CCriticalSection m_csParticles;
-    CPulseQueue m_pulses;
+    // The note handler's hand-over (spawns and pulses, under the particle lock), the
+    // particles themselves, and the frame time as the mixing thread reads it.
+    CNoteFeed m_feed;
+    CParticleSystem m_particles;
+    std::atomic<DWORD> m_dwNoteClock{0};
 
     // The bubble.
     DWORD m_dwBubbleStart = 0;

@@ -45,6 +45,7 @@ void CMainWindow::RenderFrame()
     if (m_bDestroyed || !m_spView)
         return;
     m_spView->UpdateFrameTime();
+    m_dwNoteClock = m_spView->m_dwFrameTime;
     m_spDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     m_spDevice->BeginScene();
 
@@ -54,6 +55,7 @@ void CMainWindow::RenderFrame()
     BlinkEyes();
     PaintMeterAndSpin();
     RenderScene();
+    RenderParticles();
     DrawIntro();
 
     m_spDevice->EndScene();

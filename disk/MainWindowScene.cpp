@@ -29,9 +29,8 @@ const struct {
 void CMainWindow::BuildView()
 {
     CD3DView& view = *m_spView;
-    D3DVIEWPORT9 viewport{};
-    m_spDevice->GetViewport(&viewport);
-    m_mViewport = ViewportMatrix(viewport);
+    m_spDevice->GetViewport(&m_viewport);
+    m_mViewport = ViewportMatrix(m_viewport);
 
     view.m_renderStates.Set(D3DRS_CULLMODE, D3DCULL_CW);
     view.m_renderStates.Set(D3DRS_NORMALIZENORMALS, TRUE);
@@ -46,6 +45,13 @@ void CMainWindow::BuildView()
     m_spGradient = qex::CRefPtr<CTexture>::Adopt(g_textureCache.Register("radial_gradient", new CGradientTexture));
 
     BuildScene();
+
+    m_particles.AddParticleAffector(new CSwirlAffector);
+    m_particles.AddParticleAffector(new CDragAffector(512.0f));
+    m_particles.AddSystemAffector(new CLifetimeAffector(3400));
+    // Rows are mixed before the first frame: their spawns and pulses take the clock of
+    // the view's creation.
+    m_dwNoteClock = view.m_dwFrameTime;
 }
 
 void CMainWindow::BuildScene()

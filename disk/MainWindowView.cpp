@@ -15,14 +15,9 @@ void CMainWindow::RenderScene()
 
     CameraPose pose = CameraOnPath(m_nFrame, m_fSpinAngle);
     {
-        float amount = 0.0f;
-        bool due = false;
-        {
-            CLock lock(m_csParticles);
-            due = m_pulses.TakeDue(now, amount);
-        }
-        if (due)
-            m_shake.AddPulse(amount);
+        m_bFramePulse = m_feed.TakeDuePulse(now, m_framePulse);
+        if (m_bFramePulse)
+            m_shake.AddPulse(m_framePulse.fAmount);
     }
     m_shake.Apply(pose.eye, pose.target);
     if (CCameraNode* camera = GetCamera()) {
@@ -34,8 +29,12 @@ void CMainWindow::RenderScene()
     for (ButterflyFlight& flight : m_flights)
         FlyButterfly(flight);
 
+    // Texture stage 0 as well: the 2D interface's trails of the previous frame left its
+    // restores queued there, and the opaque pass would otherwise draw with the trails'
+    // stage (vertex colour only: a white sky, an untextured tree).
     view.m_renderStates.Flush();
     view.m_samplers[0].Flush();
+    view.m_tss[0].Flush();
     m_spScene->Update(now);
     m_spScene->Render(0);
     view.m_samplers[0].Flush();
@@ -81,16 +80,4 @@ void CMainWindow::GetGrading(DWORD& dwColorA, DWORD& dwColorB, DWORD& dwFadeStar
     dwColorA = m_dwColorA;
     dwColorB = m_dwColorB;
     dwFadeStart = m_dwFadeStart;
-}
-
-void CMainWindow::QueuePulse(DWORD dwDue, float fAmount)
-{
-    CLock lock(m_csParticles);
-    m_pulses.Push(dwDue, fAmount);
-}
-
-std::size_t CMainWindow::GetPulseCount()
-{
-    CLock lock(m_csParticles);
-    return m_pulses.GetCount();
 }

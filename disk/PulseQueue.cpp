@@ -5,22 +5,22 @@
 
 #include <algorithm>
 
-bool CPulseQueue::Push(std::uint32_t dwDue, float fAmount)
+bool CPulseQueue::Push(std::uint32_t dwDue, float fAmount, std::uint32_t dwOrderRow)
 {
     if (m_pulses.size() >= CAPACITY)
         return false;
-    m_pulses.push_back({dwDue, fAmount});
+    m_pulses.push_back({dwDue, fAmount, dwOrderRow});
     return true;
 }
 
-bool CPulseQueue::TakeDue(std::uint32_t dwNow, float& fAmount)
+bool CPulseQueue::TakeDue(std::uint32_t dwNow, CameraPulse& pulse)
 {
     if (m_pulses.empty())
         return false;
     // Millisecond clocks wrap after 49 days: "not after" is a signed difference.
     if (static_cast<std::int32_t>(dwNow - m_pulses.front().dwDue) < 0)
         return false;
-    fAmount = m_pulses.front().fAmount;
+    pulse = m_pulses.front();
     m_pulses.pop_front();
     return true;
 }

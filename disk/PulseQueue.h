@@ -14,6 +14,8 @@
 struct CameraPulse {
     std::uint32_t dwDue;
     float fAmount;
+    // The row that queued it (order in the low word, row in the high word).
+    std::uint32_t dwOrderRow;
 };
 
 class CPulseQueue {
@@ -24,10 +26,10 @@ public:
     static constexpr std::size_t CAPACITY = 1024;
 
     // Appends a pulse; false when the queue is full.
-    bool Push(std::uint32_t dwDue, float fAmount);
+    bool Push(std::uint32_t dwDue, float fAmount, std::uint32_t dwOrderRow = 0);
     // The first pulse, taken when it is due at dwNow (its due time not after dwNow, the
     // clock's wrap taken into account). A pulse not yet due blocks those behind it.
-    bool TakeDue(std::uint32_t dwNow, float& fAmount);
+    bool TakeDue(std::uint32_t dwNow, CameraPulse& pulse);
 
     std::size_t GetCount() const { return m_pulses.size(); }
     bool IsEmpty() const { return m_pulses.empty(); }

@@ -18,6 +18,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SkyBoxNode.h"
 #include "win32/Win32.h"
+#include "d3d9/D3D9.h"
 
 #include <gtest/gtest.h>
 
@@ -330,6 +331,45 @@ TEST_F(DiskSceneTest, AFlockNeedsANodeNamedButterflyWithAParent)
         window->RenderFrame();
         TearDown();
     }
+}
+
+// Trails drawn through the 2D interface leave its stage states queued for restoring; the
+// next frame's opaque pass must not draw with them (a white sky, an untextured trunk).
+TEST_F(DiskSceneTest, TrailsLeaveTheNextFramesSceneTextured)
+{
+    LinkContent();
+    Start();
+    window->Stop();
+    struct Captured {
+        int white = 0;
+        int pixels = 0;
+        static void Hook(HWND, const void* bgra, int width, int height, int pitch, void* context)
+        {
+            auto* self = static_cast<Captured*>(context);
+            self->white = 0;
+            self->pixels = width * height;
+            for (int y = 0; y < height; ++y) {
+                const auto* row = static_cast<const std::uint8_t*>(bgra) + static_cast<std::size_t>(y) * pitch;
+                for (int x = 0; x < width; ++x)
+                    self->white += row[x * 4] > 250 && row[x * 4 + 1] > 250 && row[x * 4 + 2] > 250 ? 1 : 0;
+            }
+        }
+    } captured;
+    // Past the iris, then particles that fly and trail.
+    while (window->GetIntro().IsActive())
+        window->RenderFrame();
+    for (int note = 0; note < 12; ++note)
+        window->GetNoteFeed().RequestParticle(note, window->GetView()->m_dwFrameTime);
+    const DWORD start = timeGetTime();
+    D3D9SetPresentHook(&Captured::Hook, &captured);
+    int framesWithTrails = 0;
+    while (timeGetTime() - start < 700) {
+        window->RenderFrame();
+        framesWithTrails += window->GetParticleSystem().GetCount() > 0 ? 1 : 0;
+        EXPECT_LT(captured.white, captured.pixels / 20) << "white sky after " << framesWithTrails << " frames";
+    }
+    D3D9SetPresentHook(nullptr, nullptr);
+    EXPECT_GT(framesWithTrails, 2);
 }
 
 // The state stacks' traces and the mesh build's lines reach standard output only when

@@ -120,9 +120,9 @@ TEST(PulseQueueTest, TwoPulsesDueAtOnceShakeFiveThenEight)
     crt::srand(1);
     const float expected[] = {5.0f, 8.0f};
     for (float value : expected) {
-        float amount = 0.0f;
-        ASSERT_TRUE(queue.TakeDue(1000, amount));
-        shake.AddPulse(amount);
+        CameraPulse pulse{};
+        ASSERT_TRUE(queue.TakeDue(1000, pulse));
+        shake.AddPulse(pulse.fAmount);
         EXPECT_FLOAT_EQ(shake.GetShake(), value);
         D3DXVECTOR3 eye(0, 0, 0), target(10, 10, 10);
         shake.Apply(eye, target);
@@ -163,22 +163,23 @@ TEST(PulseQueueTest, SignsComeFromRandZThenYThenX)
 TEST(PulseQueueTest, AFuturePulseBlocksTheQueue)
 {
     CPulseQueue queue;
-    queue.Push(2000, 3.0f);
-    queue.Push(1000, 4.0f);
-    float amount = 0.0f;
-    EXPECT_FALSE(queue.TakeDue(1500, amount));
+    queue.Push(2000, 3.0f, 7);
+    queue.Push(1000, 4.0f, 8);
+    CameraPulse pulse{};
+    EXPECT_FALSE(queue.TakeDue(1500, pulse));
     EXPECT_EQ(queue.GetCount(), 2u);
-    EXPECT_TRUE(queue.TakeDue(2000, amount));
-    EXPECT_EQ(amount, 3.0f);
+    EXPECT_TRUE(queue.TakeDue(2000, pulse));
+    EXPECT_EQ(pulse.fAmount, 3.0f);
+    EXPECT_EQ(pulse.dwOrderRow, 7u);
     // At most one a frame: the second is due, and waits for the next take.
-    EXPECT_TRUE(queue.TakeDue(2000, amount));
-    EXPECT_EQ(amount, 4.0f);
-    EXPECT_FALSE(queue.TakeDue(2000, amount));
+    EXPECT_TRUE(queue.TakeDue(2000, pulse));
+    EXPECT_EQ(pulse.fAmount, 4.0f);
+    EXPECT_FALSE(queue.TakeDue(2000, pulse));
 
     // Due times across the clock's wrap.
     queue.Push(0x00000010u, 1.0f);
-    EXPECT_FALSE(queue.TakeDue(0xFFFFFFF0u, amount));
-    EXPECT_TRUE(queue.TakeDue(0x00000010u, amount));
+    EXPECT_FALSE(queue.TakeDue(0xFFFFFFF0u, pulse));
+    EXPECT_TRUE(queue.TakeDue(0x00000010u, pulse));
 }
 
 TEST(PulseQueueTest, AFullQueueDropsNewPulses)
