@@ -1,4 +1,5 @@
 // BASS stand-in: the BASS_* calls, on the library state, the channels and the syncs.
+#include "base/WholeFile.h"
 #include "bass/Bass.h"
 
 #include "bass/LastError.h"
@@ -21,28 +22,27 @@ constexpr DWORD kLevelError = 0xFFFFFFFFu;
 constexpr DWORD kKeep = 0xFFFFFFFFu;
 constexpr DWORD kPlayFlags = BASS_MUSIC_LOOP | BASS_MUSIC_RAMP | BASS_MUSIC_NONINTER;
 // Bigger files are no modules anyone plays; refusing them keeps a bad path cheap.
-constexpr long kMaxFileBytes = 256L * 1024 * 1024;
+constexpr std::size_t kMaxFileBytes = 256u * 1024 * 1024;
 
 bool ReadFilePart(const char* path, DWORD offset, DWORD length, std::vector<unsigned char>& bytes)
 {
     std::FILE* file = Win32Fopen(path, "rb");
     if (!file)
         return Fail(false, std::string("cannot open ") + path);
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(file) : -1;
-    if (size < 0 || size > kMaxFileBytes || offset > static_cast<unsigned long>(size)) {
-        std::fclose(file);
+    std::string why;
+    const base::WholeFileStatus status = base::ReadWholeStream(file, kMaxFileBytes, bytes, &why);
+    std::fclose(file);
+    if (status != base::WholeFileStatus::Ok)
+        return Fail(false, std::string("cannot read ") + path + ": " + why);
+    if (offset > bytes.size()) {
+        bytes.clear();
         return Fail(false, std::string("cannot read ") + path + " at the offset given");
     }
-    std::size_t count = static_cast<std::size_t>(size) - offset;
+    std::size_t count = bytes.size() - offset;
     if (length != 0 && length < count)
         count = length;
+    bytes.erase(bytes.begin(), bytes.begin() + offset);
     bytes.resize(count);
-    ok = std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
-         std::fread(bytes.data(), 1, count, file) == count;
-    std::fclose(file);
-    if (!ok)
-        return Fail(false, std::string("cannot read ") + path);
     return true;
 }
 
