@@ -88,6 +88,7 @@ protected:
     {
         if (window && window->IsAlive())
             window->DestroyWindow();
+        window = nullptr;
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         }
