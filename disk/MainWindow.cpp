@@ -2,6 +2,7 @@
 #include "disk/MainWindow.h"
 
 #include "disk/Diagnostics.h"
+#include "disk/NoteHandler.h"
 #include "disk/Playlist.h"
 #include "disk/SkinLayout.h"
 #include "engine/app/Application.h"
@@ -70,6 +71,8 @@ void CMainWindow::CreateMain()
     OnPaint(0);
 
     InitAudio(m_hWnd);
+    // The notes' visuals are timed for this mixing-ahead distance (NoteHandler.h).
+    BASS_SetConfig(BASS_CONFIG_BUFFER, SOUND_LEAD_MS);
 
     m_iHotButton = -1;
     m_iScrollerWidth = m_art.Font().TextWidth(g_pszScroller);

@@ -7,6 +7,7 @@
 #include "tests/support/RunFolder.h"
 
 #include "disk/DiskApp.h"
+#include "disk/NoteHandler.h"
 #include "disk/Playlist.h"
 #include "engine/error/Error.h"
 #include "engine/render/StateStack.h"
@@ -153,6 +154,8 @@ protected:
 TEST_F(NotesProgramTest, ParticlesFlyAfterTheParticleInstrumentsRows)
 {
     Start(ConstructedSong(2));
+    // The mixing-ahead distance the visuals are timed for.
+    EXPECT_EQ(BASS_GetConfig(BASS_CONFIG_BUFFER), SOUND_LEAD_MS);
     int most = 0;
     const DWORD seen = FramesUntil(
         [&](int trail) {
