@@ -1,11 +1,16 @@
 // The program's entry: the disk's one application object, and main handing control to
 // WinMain, whose result is the exit code (1 after a normal close).
+#include "app/CommandLine.h"
+#include "app/ContentFolder.h"
 #include "disk/Diagnostics.h"
 #include "disk/DiskApp.h"
+#include "win32/DisplayScale.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -23,43 +28,61 @@ bool HasDisplay()
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-constexpr const char* USAGE = "usage: musicdisk [--trace-states] [--trace-import]\n"
-                              "  --trace-states  write the render-state trace lines (\"Set: ...\", \"Push\")\n"
-                              "  --trace-import  write the mesh build's progress lines while the scene loads\n"
-                              "(or set DISK_TRACE_STATES=1, DISK_TRACE_IMPORT=1)\n";
-
-// The disk takes no arguments but the switches of its diagnostic output; false (after
-// saying why) for anything else.
-bool ReadOptions(int argc, char** argv)
+// An installed disk runs in its installed content (or in the links to it that keep its
+// note data in the user's cache), from whatever folder it was started in. Anywhere
+// else, the build's run folder included, it runs in the working folder, as the system
+// always has. False (after saying why) when the installed disk has nowhere to run.
+bool EnterContentFolder()
 {
-    DiskDiagnostics asked;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--trace-states") == 0) {
-            asked.bTraceStates = true;
-        } else if (std::strcmp(argv[i], "--trace-import") == 0) {
-            asked.bTraceImport = true;
-        } else {
-            std::fprintf(stderr, "musicdisk: unknown argument \"%s\"\n%s", argv[i], USAGE);
-            return false;
-        }
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return true;
+    const std::optional<std::filesystem::path> content = FindInstalledContent(program, DISK_DATA_FROM_BIN);
+    if (!content)
+        return true;
+    try {
+        std::filesystem::current_path(ChooseRunFolder(*content, UserCacheFolder()));
+        return true;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "musicdisk: %s\n", failure.what());
     }
-    RequestDiagnostics(asked);
-    return true;
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!ReadOptions(argc, argv))
+    const CommandLine options = ReadCommandLine(argc, argv);
+    switch (options.action) {
+    case CommandLine::Action::Help:
+        std::fputs(Usage(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(VersionLine().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Refuse:
+        std::fprintf(stderr, "musicdisk: %s\nTry \"musicdisk --help\" for the options.\n", options.error.c_str());
         return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+    DiskDiagnostics asked;
+    asked.bTraceStates = options.bTraceStates;
+    asked.bTraceImport = options.bTraceImport;
+    RequestDiagnostics(asked);
+
     if (!HasDisplay()) {
         std::fprintf(stderr,
                      "musicdisk: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
                      "Run it in a desktop session, under Xvfb, or with SDL_VIDEODRIVER=offscreen to run unseen.\n");
         return 2;
     }
-    // Beyond the switches above the command line is not read; it is handed on empty,
+    if (!EnterContentFolder())
+        return 2;
+    Win32SetDisplayScale(options.iScale);
+    // Beyond the options above the command line is not read; it is handed on empty,
     // as Windows would.
     static char commandLine[1] = "";
     return WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);

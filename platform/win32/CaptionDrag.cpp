@@ -23,7 +23,7 @@ POINT PointerNow(POINT reported)
     if (Win32Display().x11 && Win32DisplayUsable()) {
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
-        return POINT{x, y};
+        return POINT{Win32FromDisplay(x), Win32FromDisplay(y)};
     }
     return reported;
 }

@@ -2,6 +2,7 @@
 #include "win32/DisplayCaps.h"
 #include "win32/DisplayState.h"
 #include "win32/GdiObjects.h"
+#include "win32/Present.h"
 #include "win32/Thread.h"
 
 #include <SDL_syswm.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -73,27 +75,40 @@ void Win32ShowComposed(Win32Window* top, const RECT& dirty)
     SDL_Surface* surface = SDL_GetWindowSurface(top->sdl);
     if (!surface)
         return;
+    const int k = Win32Display().scale;
     RECT r = dirty;
-    RECT bounds{0, 0, std::min(surface->w, top->pixelWidth), std::min(surface->h, top->pixelHeight)};
+    RECT bounds{0, 0, std::min(surface->w / k, top->pixelWidth), std::min(surface->h / k, top->pixelHeight)};
     if (!IntersectRect(&r, &r, &bounds))
         return;
     if (SDL_MUSTLOCK(surface))
         SDL_LockSurface(surface);
     const std::uint32_t* source = top->composed.data() + static_cast<std::size_t>(r.top) * top->pixelWidth + r.left;
-    auto* target = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(r.top) * surface->pitch +
-                   r.left * surface->format->BytesPerPixel;
+    auto* target = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(r.top) * k * surface->pitch +
+                   static_cast<std::size_t>(r.left) * k * surface->format->BytesPerPixel;
     int w = r.right - r.left, h = r.bottom - r.top;
-    if (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
-        for (int y = 0; y < h; ++y)
-            std::memcpy(target + static_cast<std::size_t>(y) * surface->pitch, source + static_cast<std::size_t>(y) * top->pixelWidth,
-                        static_cast<std::size_t>(w) * 4);
-    } else {
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, source, top->pixelWidth * 4, surface->format->format, target,
-                          surface->pitch);
+    const bool direct =
+        surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    // At scale k every pixel becomes a k x k block: each row widened once, then written k times.
+    std::vector<std::uint32_t> wide(k > 1 ? static_cast<std::size_t>(w) * k : 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = source + static_cast<std::size_t>(y) * top->pixelWidth;
+        if (k > 1) {
+            for (int x = 0; x < w; ++x)
+                std::fill_n(wide.data() + static_cast<std::size_t>(x) * k, k, row[x]);
+            row = wide.data();
+        }
+        for (int copy = 0; copy < k; ++copy) {
+            std::uint8_t* out = target + (static_cast<std::size_t>(y) * k + copy) * surface->pitch;
+            if (direct)
+                std::memcpy(out, row, static_cast<std::size_t>(w) * k * 4);
+            else
+                SDL_ConvertPixels(w * k, 1, SDL_PIXELFORMAT_RGB888, row, w * k * 4, surface->format->format, out,
+                                  surface->pitch);
+        }
     }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
-    SDL_Rect rect{static_cast<int>(r.left), static_cast<int>(r.top), w, h};
+    SDL_Rect rect{static_cast<int>(r.left) * k, static_cast<int>(r.top) * k, w * k, h * k};
     SDL_UpdateWindowSurfaceRects(top->sdl, &rect, 1);
 }
 
@@ -142,6 +157,7 @@ bool Win32OpenDisplay()
     const char* driver = SDL_GetCurrentVideoDriver();
     s.driver = driver ? driver : "";
     s.x11 = s.driver == "x11";
+    s.scale = Win32ChooseScale(s.requestedScale, s.x11);
     s.open = true;
     if (s.x11)
         Win32WatchDisplay(); // from here on a broken connection raises the flag, not exit()
@@ -163,7 +179,8 @@ RECT Win32DesktopRect()
 {
     SDL_Rect bounds;
     if (Win32Display().open && SDL_GetDisplayBounds(0, &bounds) == 0)
-        return RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+        return RECT{Win32FromDisplay(bounds.x), Win32FromDisplay(bounds.y), Win32FromDisplay(bounds.x + bounds.w),
+                    Win32FromDisplay(bounds.y + bounds.h)};
     return RECT{0, 0, 1024, 768};
 }
 
@@ -178,8 +195,8 @@ void Win32DisplayCreate(Win32Window* window)
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
     if (window->exStyle & WS_EX_TOPMOST)
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    int w = std::max(window->Width(), 1), h = std::max(window->Height(), 1);
-    int x = window->rect.left, y = window->rect.top;
+    int w = Win32ToDisplay(std::max(window->Width(), 1)), h = Win32ToDisplay(std::max(window->Height(), 1));
+    int x = Win32ToDisplay(window->rect.left), y = Win32ToDisplay(window->rect.top);
     SDL_Window* sdl = nullptr;
     if (s.x11) {
         sdl = SDL_CreateShapedWindow(window->text.c_str(), x, y, w, h, flags);
@@ -252,11 +269,12 @@ void Win32DisplayPlace(Win32Window* window)
 {
     if (!window->sdl || !Win32DisplayUsable())
         return;
-    SDL_SetWindowPosition(window->sdl, window->rect.left, window->rect.top);
+    SDL_SetWindowPosition(window->sdl, Win32ToDisplay(window->rect.left), Win32ToDisplay(window->rect.top));
     int w = 0, h = 0;
     SDL_GetWindowSize(window->sdl, &w, &h);
-    if (w != std::max(window->Width(), 1) || h != std::max(window->Height(), 1)) {
-        SDL_SetWindowSize(window->sdl, std::max(window->Width(), 1), std::max(window->Height(), 1));
+    const int width = Win32ToDisplay(std::max(window->Width(), 1)), height = Win32ToDisplay(std::max(window->Height(), 1));
+    if (w != width || h != height) {
+        SDL_SetWindowSize(window->sdl, width, height);
         if (window->shaped)
             Win32DisplayShape(window);
     }
@@ -287,7 +305,7 @@ bool Win32RealWindowPosition(Win32Window* top, POINT* position)
     ::Window child = 0;
     if (!XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
         return false;
-    *position = POINT{x, y};
+    *position = POINT{Win32FromDisplay(x), Win32FromDisplay(y)};
     return true;
 }
 
@@ -295,14 +313,15 @@ void Win32DisplayShape(Win32Window* window)
 {
     if (!window->sdl || !window->shaped || !Win32DisplayUsable())
         return;
-    int w = std::max(window->Width(), 1), h = std::max(window->Height(), 1);
+    const int k = Win32Display().scale;
+    int w = std::max(window->Width(), 1) * k, h = std::max(window->Height(), 1) * k;
     SDL_Surface* shape = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!shape)
         return;
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<std::uint8_t*>(shape->pixels) + static_cast<std::size_t>(y) * shape->pitch;
         for (int x = 0; x < w; ++x) {
-            bool inside = !window->region || window->region->Contains(x, y);
+            bool inside = !window->region || window->region->Contains(x / k, y / k);
             row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
             row[x * 4 + 3] = inside ? 255 : 0;
         }
@@ -312,7 +331,7 @@ void Win32DisplayShape(Win32Window* window)
     mode.parameters.binarizationCutoff = 128;
     SDL_SetWindowShape(window->sdl, shape, &mode);
     SDL_FreeSurface(shape);
-    SDL_SetWindowPosition(window->sdl, window->rect.left, window->rect.top);
+    SDL_SetWindowPosition(window->sdl, Win32ToDisplay(window->rect.left), Win32ToDisplay(window->rect.top));
 }
 
 void Win32Compose(Win32Window* window, const RECT& rect)
@@ -336,6 +355,25 @@ void Win32Compose(Win32Window* window, const RECT& rect)
     }
     ComposeChildren(top, top, POINT{0, 0}, dirty);
     Win32ShowComposed(top, dirty);
+}
+
+BOOL Win32ReadShownImage(HWND handle, void* bgra, int width, int height, int pitch)
+{
+    Win32Window* window = Win32FindWindow(handle);
+    if (!window || !window->sdl || !Win32IsDisplayThread() || !Win32DisplayUsable() || !bgra || width <= 0 ||
+        height <= 0 || pitch < width * 4)
+        return FALSE;
+    SDL_Surface* surface = SDL_GetWindowSurface(window->sdl);
+    if (!surface)
+        return FALSE;
+    const int w = std::min(width, surface->w), h = std::min(height, surface->h);
+    if (SDL_MUSTLOCK(surface))
+        SDL_LockSurface(surface);
+    const int failed = SDL_ConvertPixels(w, h, surface->format->format, surface->pixels, surface->pitch,
+                                         SDL_PIXELFORMAT_ARGB8888, bgra, pitch);
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    return failed == 0;
 }
 
 const char* Win32VideoDriver()

@@ -53,11 +53,14 @@ LPARAM ScreenParam(POINT p)
     return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
 }
 
+// x, y: where the event happened in the SDL window, in display pixels.
 void MouseEvent(Uint32 windowId, int x, int y, UINT clientMessage, UINT ncMessage)
 {
     Win32Window* top = Win32WindowOfSdlId(windowId);
     if (!top)
         return;
+    x = Win32FromDisplay(x);
+    y = Win32FromDisplay(y);
     POINT screen{top->rect.left + x, top->rect.top + y};
     g_cursorX = screen.x;
     g_cursorY = screen.y;
@@ -110,7 +113,7 @@ void ButtonEvent(const SDL_MouseButtonEvent& e)
     Win32Window* top = Win32WindowOfSdlId(e.windowID);
     if (down && e.clicks == 2 && top) {
         POINT local;
-        Win32Window* target = DeepestAt(top, POINT{e.x, e.y}, &local);
+        Win32Window* target = DeepestAt(top, POINT{Win32FromDisplay(e.x), Win32FromDisplay(e.y)}, &local);
         if (target && (target->windowClass->info.style & CS_DBLCLKS)) {
             message = base + 2;
             ncMessage = ncBase + 2;
@@ -198,7 +201,7 @@ void WindowEvent(const SDL_WindowEvent& e)
     const bool x11 = Win32Display().x11;
     switch (e.event) {
     case SDL_WINDOWEVENT_MOVED:
-        Moved(top, POINT{e.data1, e.data2});
+        Moved(top, POINT{Win32FromDisplay(e.data1), Win32FromDisplay(e.data2)});
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
         Iconified(top);
@@ -325,7 +328,7 @@ bool Win32CursorPos(POINT* point)
     if (s.x11 && Win32IsDisplayThread() && Win32DisplayUsable()) {
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
-        *point = POINT{x, y};
+        *point = POINT{Win32FromDisplay(x), Win32FromDisplay(y)};
         return true;
     }
     *point = Win32LastCursor();

@@ -29,9 +29,29 @@ struct Win32DisplayState {
     bool gone = false;
     // The display thread's wake descriptor, for signal handlers.
     std::atomic<int> wakeFd{-1};
+    // Display pixels per pixel of the windows (DisplayScale.h): asked for before the
+    // display opens (0: by its resolution), then decided once.
+    int requestedScale = 0;
+    int scale = 1;
 };
 
 Win32DisplayState& Win32Display();
+
+// The display's coordinates and the windows' own: SDL's window sizes, positions, pointer
+// and shapes count display pixels, everything of the stand-in counts the windows' pixels,
+// `scale` display pixels each way. Positions left of or above the screen round down.
+inline int Win32ToDisplay(int v)
+{
+    return v * Win32Display().scale;
+}
+inline int Win32FromDisplay(int v)
+{
+    const int k = Win32Display().scale;
+    return v >= 0 ? v / k : -((-v + k - 1) / k);
+}
+// Decides the scale as the display opens: the one asked for, or 2 on a display of 144
+// dpi or more (DisplayScale.cpp).
+int Win32ChooseScale(int requested, bool x11);
 
 // SDL window data key: the window's handle.
 inline const char* const kWin32HandleKey = "win32.hwnd";

@@ -16,3 +16,7 @@ void Win32PresentHook(HWND window, const void* bgra, int width, int height, int 
 // Reads the composited image of a top-level window (what its SDL window shows), as
 // 32-bit BGRA, clipped to the window's size; FALSE for an unknown window.
 BOOL Win32ReadWindowImage(HWND window, void* bgra, int width, int height, int pitch);
+// Reads what the display shows of a top-level window: the pixels of its SDL window, at
+// the display's scale (DisplayScale.h), as 32-bit BGRA, clipped to the given size. On
+// the display thread; FALSE for an unknown window or one without an SDL window.
+BOOL Win32ReadShownImage(HWND window, void* bgra, int width, int height, int pitch);

@@ -742,6 +742,13 @@ CCanvas RenderSkin(const SkinState& state)
     return canvas;
 }
 
+CCanvas RenderHedgehog()
+{
+    CCanvas canvas(skin::SKIN_WIDTH, skin::SKIN_HEIGHT, Hex(kInk));
+    DrawHedgehog(canvas, false);
+    return canvas;
+}
+
 CArtBitmap CanvasToBitmap(const CCanvas& canvas)
 {
     CArtBitmap bitmap = CArtBitmap::Rgb(canvas.Width(), canvas.Height(), kInk);

@@ -20,6 +20,10 @@ struct SkinState {
 // The whole 530 x 356 drawing; alpha tells where the artwork is.
 CCanvas RenderSkin(const SkinState& state);
 
+// The hedgehog alone, drawn as on the skin (same place, same strokes) on a canvas of the
+// skin's size that is transparent elsewhere; the disk's icons are made from it.
+CCanvas RenderHedgehog();
+
 // The canvas as a 24-bit bitmap (outside the artwork: the ink colour, so that edge
 // pixels kept by the mask read as outline).
 CArtBitmap CanvasToBitmap(const CCanvas& canvas);

@@ -3,8 +3,11 @@
 //   artgen write DIR          draws every resource as DIR/<id>.bmp
 //   artgen embed DIR OUT.cpp  reads DIR/<id>.bmp for every resource id and writes a
 //                             source that registers them with the Win32 stand-in
+//   artgen icons DIR NAME     draws the application icon as DIR/<n>x<n>/apps/NAME.png
+//                             for every size of the hicolor icon theme
 #include "tools/artgen/ArtSet.h"
 #include "tools/artgen/Embed.h"
+#include "tools/artgen/Icons.h"
 #include "disk/SkinLayout.h"
 
 #include <cstdio>
@@ -56,6 +59,18 @@ int Embed(const std::filesystem::path& dir, const std::filesystem::path& out)
     return 0;
 }
 
+int Icons(const std::filesystem::path& dir, const std::string& name)
+{
+    if (name.empty() || name.find('/') != std::string::npos)
+        throw std::runtime_error("the icon name \"" + name + "\" is not a file name");
+    for (int size : artgen::kIconSizes) {
+        const std::filesystem::path folder = dir / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+        std::filesystem::create_directories(folder);
+        artgen::WritePng((folder / (name + ".png")).string(), artgen::RenderIcon(size));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,7 +81,9 @@ int main(int argc, char** argv)
             return Write(argv[2]);
         if (command == "embed" && argc == 4)
             return Embed(argv[2], argv[3]);
-        std::fprintf(stderr, "usage: artgen write DIR\n       artgen embed DIR OUT.cpp\n");
+        if (command == "icons" && argc == 4)
+            return Icons(argv[2], argv[3]);
+        std::fprintf(stderr, "usage: artgen write DIR\n       artgen embed DIR OUT.cpp\n       artgen icons DIR NAME\n");
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "artgen: %s\n", error.what());
