@@ -26,6 +26,9 @@ void CIntroIris::Draw(CDirect3D& d3d, CTexture* pGradient, float s, int w, int h
     sampler.Set(D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     sampler.Set(D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     sampler.Flush();
+    // The trails' 2D drawing left texture stage 0 selecting the vertex colour, its
+    // restores only queued: without them the white quad would multiply by one.
+    d3d.m_tss[0].Flush();
     IDirect3DDevice9* device = d3d.GetDevice();
     device->SetTexture(0, pGradient ? pGradient->GetTexture() : nullptr);
 

@@ -373,6 +373,54 @@ TEST_F(DiskSceneTest, TrailsLeaveTheNextFramesSceneTextured)
     EXPECT_GT(framesWithTrails, 2);
 }
 
+// The opening iris on the running disk, trails flying through it: at frame 30 most of
+// the view is still dark around the widening dot; the scene shows through it textured,
+// not white, and after it.
+TEST_F(DiskSceneTest, TheIrisOpensOnTheSceneAndLeavesItTextured)
+{
+    LinkContent();
+    Start();
+    struct Captured {
+        int white = 0;
+        int dark = 0;
+        int pixels = 0;
+        static void Hook(HWND, const void* bgra, int width, int height, int pitch, void* context)
+        {
+            auto* self = static_cast<Captured*>(context);
+            self->white = self->dark = 0;
+            self->pixels = width * height;
+            for (int y = 0; y < height; ++y) {
+                const auto* row = static_cast<const std::uint8_t*>(bgra) + static_cast<std::size_t>(y) * pitch;
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* p = row + x * 4;
+                    self->white += p[0] > 250 && p[1] > 250 && p[2] > 250 ? 1 : 0;
+                    self->dark += p[0] < 8 && p[1] < 8 && p[2] < 8 ? 1 : 0;
+                }
+            }
+        }
+    } captured;
+    D3D9SetPresentHook(&Captured::Hook, &captured);
+    // Trails through the opening, as a song's first notes draw them.
+    for (int note = 0; note < 12; ++note)
+        window->GetNoteFeed().RequestParticle(note, window->GetView()->m_dwFrameTime);
+    for (int frame = 1; frame <= 30; ++frame)
+        window->RenderFrame();
+    EXPECT_GT(captured.dark, captured.pixels / 2) << "frame 30";
+    int frame = 30;
+    while (window->GetIntro().IsActive()) {
+        if (++frame % 4 == 0)
+            window->GetNoteFeed().RequestParticle(frame % 12, window->GetView()->m_dwFrameTime);
+        window->RenderFrame();
+        if (frame > 60)
+            EXPECT_LT(captured.white, captured.pixels / 20) << "frame " << frame;
+    }
+    for (int more = 0; more < 3; ++more)
+        window->RenderFrame();
+    D3D9SetPresentHook(nullptr, nullptr);
+    EXPECT_LT(captured.white, captured.pixels / 20) << "after the iris";
+    EXPECT_LT(captured.dark, captured.pixels / 20) << "after the iris";
+}
+
 // The state stacks' traces and the mesh build's lines reach standard output only when
 // asked for, worded as ever.
 TEST_F(DiskSceneTest, DiagnosticsOnlyWhenAsked)
