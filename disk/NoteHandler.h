@@ -20,14 +20,15 @@ void ReadRowNotes(const std::vector<NoteCell>& cells, const std::int8_t* abInstr
 constexpr std::uint32_t PULSE_DELAY_MS = 400;
 
 // How far ahead of the listener the sound library mixes (its BASS_CONFIG_BUFFER), set by
-// the start-up once the sound is up. A row's note handler runs as the row is mixed, and
-// its particles start moving 300 ms later, two frames or so after that (the spawn takes
-// the last frame's time, the first update after the wait only records the time): about
-// 333 ms at 60 frames a second. The row is heard the mixing-ahead distance later, plus up
-// to one device buffer of the stand-in (21 ms) until the distance is checked again, plus
-// the device's own buffer (21 ms). With 290 ms the particles start moving about 10 ms
-// after the note is heard: never ahead of it, and within a frame, as a listener would
-// want (disk_avsync measures it). The pulses, 100 ms later than the particles, land
-// about 100 ms after their note. 500 ms, the player's own setting, showed every particle
-// some 210 ms before its note was heard and every pulse some 140 ms before.
-constexpr std::uint32_t SOUND_LEAD_MS = 290;
+// the start-up once the sound is up. A row's note handler runs as the row is mixed; its
+// particles are spawned with the last frame's time (up to a frame early) and first move
+// at the first frame after their 300 ms wait (up to a frame late). The row is heard the
+// mixing-ahead distance later, plus up to one device buffer of the stand-in (21 ms)
+// until the distance is checked again, plus the device's own buffer (21 ms). Measured
+// with disk_avsync on five songs (about 300 particles): 500 ms, the player's own
+// setting, showed every particle some 210 ms before its note was heard (pulses 125 ms
+// before); 290 ms centred the particles on their notes (median +5 ms) but 37 % came
+// before; 275 ms starts them a median 16 ms after the note, 53 % within one frame of it
+// and 1 % before (at most 5 ms). Sight a little after sound is what a listener forgives;
+// sight before it is not. The pulses, 100 ms later by design, land about 100 ms after.
+constexpr std::uint32_t SOUND_LEAD_MS = 275;
