@@ -4,6 +4,7 @@
 #include "app/ContentFolder.h"
 #include "disk/Diagnostics.h"
 #include "disk/DiskApp.h"
+#include "mpris/DiskMediaControls.h"
 #include "win32/DisplayScale.h"
 
 #include <cstdio>
@@ -82,6 +83,9 @@ int main(int argc, char** argv)
     if (!EnterContentFolder())
         return 2;
     Win32SetDisplayScale(options.iScale);
+    // The desktop's media controls, for as long as the disk runs; without a session bus
+    // they stay quiet.
+    CDiskMediaControls mediaControls(theApp);
     // Beyond the options above the command line is not read; it is handed on empty,
     // as Windows would.
     static char commandLine[1] = "";

@@ -1,4 +1,5 @@
-// CDiskApp: start-up and the application messages of the disk.
+// CDiskApp: start-up, the application messages of the disk, and its state for the
+// desktop's media controls.
 #include "disk/DiskApp.h"
 
 #include "bass/Bass.h"
@@ -25,7 +26,35 @@ void CDiskApp::OnAppMessage(const AppMessage& message)
     // library; such a request is dropped.
     if (message.id == APPMSG_NEXTSONG && m_mainWindow.IsAlive())
         m_mainWindow.NextSong();
+    // Commands from other threads; a value out of range is no command.
+    if (message.id == APPMSG_DISKCOMMAND && message.param1 < static_cast<std::uintptr_t>(DISK_COMMAND_COUNT))
+        m_mainWindow.RunDiskCommand(static_cast<DiskCommand>(message.param1), DiskCommandValue(message.param2));
     CApplication::OnAppMessage(message);
+    AnnounceState();
+}
+
+void CDiskApp::DispatchThreadMessage(const MSG& message)
+{
+    CApplication::DispatchThreadMessage(message);
+    // Clicks, keys and the window's own timers change the player too.
+    AnnounceState();
+}
+
+void CDiskApp::SetStateListener(std::function<void(const DiskPlayerState&)> listener)
+{
+    m_stateListener = std::move(listener);
+    m_announced.reset();
+}
+
+void CDiskApp::AnnounceState()
+{
+    if (!m_stateListener || !m_mainWindow.IsAlive())
+        return;
+    const DiskPlayerState state = m_mainWindow.GetPlayerState();
+    if (m_announced && m_announced->SameAnnounced(state))
+        return;
+    m_announced = state;
+    m_stateListener(state);
 }
 
 bool CDiskApp::ExitInstance()

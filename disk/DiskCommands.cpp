@@ -2,6 +2,7 @@
 #include "disk/DiskCommands.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -29,4 +30,14 @@ float ClampedVolume(double dRequested, float fCurrent)
     if (std::isnan(dRequested))
         return fCurrent;
     return static_cast<float>(std::clamp(dRequested, 0.0, 1.0));
+}
+
+std::uintptr_t DiskCommandParam(float fValue)
+{
+    return std::bit_cast<std::uint32_t>(fValue);
+}
+
+float DiskCommandValue(std::uintptr_t param)
+{
+    return std::bit_cast<float>(static_cast<std::uint32_t>(param));
 }

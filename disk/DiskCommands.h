@@ -26,6 +26,10 @@ constexpr std::int32_t DISK_COMMAND_COUNT = static_cast<std::int32_t>(DiskComman
 // one whose level the sound library takes as exactly that many hundredths (the level is
 // the volume times 100, truncated, and 0.53 x 100 alone would give 52).
 float SteppedVolume(float fVolume, int iSteps);
+// A command's value as it travels in a message parameter (APPMSG_DISKCOMMAND), and back.
+std::uintptr_t DiskCommandParam(float fValue);
+float DiskCommandValue(std::uintptr_t param);
+
 // A volume from outside (the media controls): NaN keeps `fCurrent`; below 0 gives 0,
 // above 1 gives 1.
 float ClampedVolume(double dRequested, float fCurrent);

@@ -6,4 +6,7 @@
 
 enum : std::int32_t {
     APPMSG_NEXTSONG = 3, // the end sync asks for the next song; no parameters
+    // A listener's command from another thread (the desktop's media controls): param1
+    // the DiskCommand, param2 the bits of its float value (DiskCommandValue).
+    APPMSG_DISKCOMMAND = 4,
 };

@@ -14,6 +14,7 @@
 #include "disk/ModulePlayer.h"
 #include "disk/NoteFeed.h"
 #include "disk/ParticleSystem.h"
+#include "disk/PlayerState.h"
 #include "disk/PulseQueue.h"
 #include "engine/app/AppMessage.h"
 #include "engine/app/RefCount.h"
@@ -56,6 +57,8 @@ public:
     // runs it; `fValue` is the volume of DiskCommand::SetVolume. Nothing once the window
     // is gone.
     void RunDiskCommand(DiskCommand command, float fValue = 0.0f);
+    // The player as the desktop's media controls show it.
+    DiskPlayerState GetPlayerState() const;
 
     // Created and not yet destroyed.
     bool IsAlive() const { return m_hWnd != nullptr && !m_bDestroyed; }

@@ -67,3 +67,18 @@ void CMainWindow::RunDiskCommand(DiskCommand command, float fValue)
         break;
     }
 }
+
+DiskPlayerState CMainWindow::GetPlayerState() const
+{
+    DiskPlayerState state;
+    state.iSong = IsAlive() ? m_iSong.load() : -1;
+    state.bStopped = m_bStopped;
+    state.bPaused = m_bPaused;
+    state.fVolume = m_fVolume;
+    state.fLength = m_fLength;
+    // As the time display counts it: from the song's start on the frame clock, less the
+    // pauses; a paused song stands at the moment it paused.
+    if (!m_bStopped)
+        state.dwElapsedMs = (m_bPaused ? m_dwPauseStart : GetFrameClock()) - m_dwSongStart;
+    return state;
+}
