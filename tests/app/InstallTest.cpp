@@ -270,15 +270,22 @@ TEST_F(InstallTest, TheInstalledProgramRunsFromAnotherFolder)
 }
 
 // A read-only installation: the disk runs in links to it under the user's cache folder
-// and writes its note data there. (Root may write anywhere, so it cannot see this.)
+// and writes its note data there. Root may write anywhere, so as root the disk runs as
+// the user nobody, for whom the installation is read-only.
 TEST_F(InstallTest, AReadOnlyInstallationKeepsItsNoteDataInTheCache)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: every folder is writable";
-    const fs::path folder = Folder("elsewhere-ro"), cache = Folder("cache-ro");
+    const fs::path folder = Folder("elsewhere-ro"), cache = Folder("cache-ro"), logs = Folder("logs-ro");
+    std::vector<std::string> command{Program().string()};
+    if (::geteuid() == 0) {
+        if (!OnPath("setpriv"))
+            GTEST_SKIP() << "running as root without setpriv to run the disk as another user";
+        command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        for (const fs::path& p : {cache, logs})
+            ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0) << p;
+    }
     fs::permissions(Content() / "tracks", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    Process disk({Program().string()}, folder, Folder("logs-ro"),
+    Process disk(command, folder, logs,
                  {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_CACHE_HOME=" + cache.string(),
                   "ASAN_OPTIONS=detect_leaks=0"},
                  {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "XDG_CACHE_HOME"});
