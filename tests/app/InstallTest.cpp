@@ -31,6 +31,9 @@ namespace {
 
 constexpr const char* kAppId = "org.thornwick.velmor";
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// The disks the tests start stay off the session bus of whoever runs the tests (and show
+// that no bus is no trouble).
+constexpr const char* kNoBus = "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus";
 
 std::string ReadText(const fs::path& file)
 {
@@ -256,8 +259,9 @@ TEST_F(InstallTest, TheInstalledProgramRunsFromAnotherFolder)
     const fs::path folder = Folder("elsewhere"), cache = Folder("cache");
     Process disk({Program().string()}, folder, Folder("logs-run"),
                  {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_CACHE_HOME=" + cache.string(),
-                  "ASAN_OPTIONS=detect_leaks=0"},
-                 {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "XDG_CACHE_HOME"});
+                  "ASAN_OPTIONS=detect_leaks=0", kNoBus},
+                 {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "XDG_CACHE_HOME",
+                  "DBUS_SESSION_BUS_ADDRESS"});
     ASSERT_TRUE(disk.Started());
     const bool wrote = WaitFor([&] { return !disk.Running() || !NoteDataIn(Content() / "tracks").empty(); }, 60s);
     ASSERT_TRUE(wrote && disk.Running()) << disk.Out() << disk.Err();
@@ -287,8 +291,9 @@ TEST_F(InstallTest, AReadOnlyInstallationKeepsItsNoteDataInTheCache)
                     fs::perm_options::remove);
     Process disk(command, folder, logs,
                  {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_CACHE_HOME=" + cache.string(),
-                  "ASAN_OPTIONS=detect_leaks=0"},
-                 {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "XDG_CACHE_HOME"});
+                  "ASAN_OPTIONS=detect_leaks=0", kNoBus},
+                 {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "XDG_CACHE_HOME",
+                  "DBUS_SESSION_BUS_ADDRESS"});
     const fs::path tracks = cache / "musicdisk" / "tracks";
     const bool wrote = WaitFor([&] { return !disk.Running() || !NoteDataIn(tracks).empty(); }, 60s);
     fs::permissions(Content() / "tracks", fs::perms::owner_write, fs::perm_options::add);

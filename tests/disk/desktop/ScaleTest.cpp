@@ -120,14 +120,16 @@ public:
         End(m_xvfb);
     }
     Display* Dpy() const { return m_display; }
-    // The test's environment with this display, the disk's sound on the dummy driver.
+    // The test's environment with this display, the disk's sound on the dummy driver, no
+    // session bus.
     std::vector<std::string> Environment() const
     {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-                entry.rfind("SDL_VIDEODRIVER=", 0) != 0 && entry.rfind("SDL_AUDIODRIVER=", 0) != 0)
+                entry.rfind("SDL_VIDEODRIVER=", 0) != 0 && entry.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
+                entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0)
                 env.push_back(entry);
         }
         env.push_back("SDL_AUDIODRIVER=dummy");
@@ -287,6 +289,8 @@ public:
         args.insert(args.end(), options.begin(), options.end());
         std::vector<std::string> env = server.Environment();
         env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        // Off the session bus of whoever runs the tests.
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus");
         m_pid = Spawn(args, env, fd);
         fs::current_path(old);
         if (fd >= 0)
