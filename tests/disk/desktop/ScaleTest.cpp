@@ -358,7 +358,8 @@ private:
 
 // The scale the display's resolution and the options choose, seen as the window's size.
 struct ScaleCase {
-    int dpi;
+    int dpi;                  // the X server's resolution (Xvfb -dpi)
+    const char* resources;    // the desktop's resources on the root window, or null
     std::vector<std::string> options;
     int scale;
 };
@@ -371,6 +372,14 @@ TEST_P(ChosenScaleTest, TheWindowHasTheSkinsSizeTimesTheScale)
     XServer server;
     if (!server.Start(c.dpi, false))
         GTEST_SKIP() << "Xvfb cannot be started";
+    if (c.resources) {
+        // What a desktop's settings daemon (or xrdb) leaves on the root window.
+        const std::string text = c.resources;
+        XChangeProperty(server.Dpy(), DefaultRootWindow(server.Dpy()), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
+        XSync(server.Dpy(), False);
+    }
     Disk disk(server, c.options);
     ASSERT_TRUE(disk.Shown()) << disk.Output();
     const XRectangle size = disk.Geometry();
@@ -381,15 +390,22 @@ TEST_P(ChosenScaleTest, TheWindowHasTheSkinsSizeTimesTheScale)
 std::string CaseName(const ::testing::TestParamInfo<ScaleCase>& info)
 {
     std::string name = std::to_string(info.param.dpi) + "dpi";
+    if (info.param.resources)
+        name += "Xft" + std::to_string(info.index);
     for (const std::string& option : info.param.options)
         name += option == "--scale" ? "Scale" : option;
     return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, ChosenScaleTest,
-                         ::testing::Values(ScaleCase{96, {}, 1}, ScaleCase{143, {}, 1}, ScaleCase{144, {}, 2},
-                                           ScaleCase{192, {}, 2}, ScaleCase{192, {"--scale", "1"}, 1},
-                                           ScaleCase{96, {"--scale", "2"}, 2}),
+                         ::testing::Values(ScaleCase{96, nullptr, {}, 1}, ScaleCase{143, nullptr, {}, 1},
+                                           ScaleCase{144, nullptr, {}, 2}, ScaleCase{192, nullptr, {}, 2},
+                                           ScaleCase{192, nullptr, {"--scale", "1"}, 1},
+                                           ScaleCase{96, nullptr, {"--scale", "2"}, 2},
+                                           // The desktop's Xft.dpi goes before the server's claim.
+                                           ScaleCase{96, "Xft.antialias:\t1\nXft.dpi:\t192\n", {}, 2},
+                                           ScaleCase{192, "Xft.dpi: 96\n", {}, 1},
+                                           ScaleCase{96, "Xft.dpi:\t144", {"--scale", "1"}, 1}),
                          CaseName);
 
 // At scale 2 under a window manager: every pixel of the disk (artwork and 3D view) a
