@@ -12,8 +12,10 @@
 namespace bass {
 
 // Built twice, for AVX2 where the processor has it (twice as many samples a step) and
-// for the plain x86-64 instruction set; the loader picks one.
-#if defined(__x86_64__) && defined(__GNUC__)
+// for the plain x86-64 instruction set; the loader picks one. Not under ThreadSanitizer:
+// the loader runs the picking function before the sanitizer's runtime is up, and it
+// crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void ConvertToInt16(const float* in, std::size_t count, float gain, std::int16_t* out)
