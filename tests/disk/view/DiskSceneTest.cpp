@@ -206,8 +206,9 @@ TEST_F(DiskSceneTest, FramesMoveTheCameraTheFlockAndTheColours)
         const CameraPose pose = CameraOnPath(window->GetFrameCount(), window->GetSpinAngle());
         EXPECT_EQ(camera->GetEye().x, pose.eye.x);
         EXPECT_EQ(camera->m_vTarget.z, pose.target.z);
-        if (frame < 178)
+        if (frame < 178) {
             EXPECT_TRUE(window->GetIntro().IsActive()) << frame;
+        }
     }
     EXPECT_FALSE(window->GetIntro().IsActive());
     EXPECT_TRUE(wingBeat);
@@ -411,8 +412,9 @@ TEST_F(DiskSceneTest, TheIrisOpensOnTheSceneAndLeavesItTextured)
         if (++frame % 4 == 0)
             window->GetNoteFeed().RequestParticle(frame % 12, window->GetView()->m_dwFrameTime);
         window->RenderFrame();
-        if (frame > 60)
+        if (frame > 60) {
             EXPECT_LT(captured.white, captured.pixels / 20) << "frame " << frame;
+        }
     }
     for (int more = 0; more < 3; ++more)
         window->RenderFrame();
@@ -448,8 +450,9 @@ TEST_F(DiskSceneTest, DiagnosticsOnlyWhenAsked)
         EXPECT_EQ(out.find("Set: 22=2\n") != std::string::npos, c.states) << (c.variable ? c.variable : "none");
         EXPECT_EQ(out.find("Push\n") != std::string::npos, c.states);
         EXPECT_EQ(out.find("Parsing vertices...\n") != std::string::npos, c.import);
-        if (!c.states && !c.import)
+        if (!c.states && !c.import) {
             EXPECT_EQ(out, "");
+        }
         TearDown();
     }
     // "0" and "" ask for nothing.

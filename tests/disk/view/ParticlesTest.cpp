@@ -240,8 +240,9 @@ TEST(TrailColorTest, FadesAlongTheTrailAndWithAge)
         EXPECT_EQ(TrailColor(c.age, c.k, c.count),
                   LerpColor(LerpColor(0xFF84FFC0, 0x0000FF00, t), 0x0000FF00,
                             static_cast<float>(c.k) / static_cast<float>(c.count)));
-        if (c.age == 0)
+        if (c.age == 0) {
             EXPECT_EQ(TrailColor(c.age, c.k, c.count), c.color);
+        }
     }
 }
 

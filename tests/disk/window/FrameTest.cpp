@@ -101,8 +101,9 @@ TEST_F(FrameTest, BubbleGrowsToItsTitleAndScrollsTitlesTooWide)
         // Centred: the skin shows just outside the body, the body just inside it.
         const int x0 = rect.left + rect.Width() / 2 - expected / 2;
         const int y = rect.top + 6;
-        if (x0 - 1 >= rect.left)
+        if (x0 - 1 >= rect.left) {
             EXPECT_EQ(BackPixel(x0 - 1, y), SkinPixel(x0 - 1, y)) << c.titleWidth;
+        }
         EXPECT_NE(BackPixel(x0 + 1, y), SkinPixel(x0 + 1, y)) << c.titleWidth;
         EXPECT_NE(BackPixel(x0 + expected - 2, y), SkinPixel(x0 + expected - 2, y)) << c.titleWidth;
     }
