@@ -510,8 +510,11 @@ TEST_P(DisplayLostTest, TheDiskEndsInEveryRound)
         if (withSigterm)
             ::kill(disk.Pid(), SIGTERM);
         server.Kill();
+        const auto gone = Clock::now();
         const std::optional<int> status = disk.WaitEnd(10s);
         ASSERT_TRUE(status.has_value()) << "still running after the display went: " << disk.Output();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - gone);
+        std::printf("round %d: ended %lld ms after the display went\n", round, static_cast<long long>(took.count()));
         ASSERT_TRUE(WIFEXITED(*status)) << disk.Output();
         EXPECT_EQ(WEXITSTATUS(*status), 1) << "the normal way out: " << disk.Output();
         EXPECT_EQ(disk.Output().find("XIO"), std::string::npos) << disk.Output();
