@@ -115,7 +115,7 @@ TEST(UserCacheFolder, FollowsXdgCacheHomeThenHome)
     setenv("XDG_CACHE_HOME", "/x/cache", 1);
     setenv("HOME", "/h", 1);
     EXPECT_EQ(UserCacheFolder(), fs::path("/x/cache/musicdisk"));
-    setenv("XDG_CACHE_HOME", "relative", 1); // not absolute: ignored, as the specification says
+    setenv("XDG_CACHE_HOME", "relative", 1); // not absolute: ignored, as the XDG base directory rules say
     EXPECT_EQ(UserCacheFolder(), fs::path("/h/.cache/musicdisk"));
     unsetenv("XDG_CACHE_HOME");
     EXPECT_EQ(UserCacheFolder(), fs::path("/h/.cache/musicdisk"));

@@ -18,7 +18,7 @@ const char* const kWingTexture = "/gfx/wing.png";
 CMeshData BodyMesh()
 {
     // Tail to head along +y: a slim abdomen, a round thorax, a small head.
-    TubeSpec body;
+    TubeShape body;
     const float ys[] = {-62, -52, -38, -22, -8, 4, 14, 22, 28, 34, 40, 46, 51};
     const float rs[] = {1.5f, 5.0f, 7.0f, 8.0f, 8.5f, 10.5f, 11.5f, 10.0f, 7.0f, 8.5f, 9.0f, 7.0f, 3.0f};
     for (std::size_t i = 0; i < sizeof ys / sizeof ys[0]; ++i) {
@@ -66,7 +66,7 @@ std::string WingNode(const char* id, const char* meshId, float side)
         text += RotationKey(QuatAxisAngle(axis, -side * WingLift(static_cast<float>(frame))),
                             static_cast<unsigned>(frame * kTickRate));
     text += "</animation>\n";
-    MaterialSpec wing;
+    MaterialParams wing;
     wing.ambient = {0.85f, 0.85f, 0.85f};
     wing.diffuse = {0.9f, 0.9f, 0.9f};
     // Bright even with the light behind them, so they read from across the meadow.
@@ -107,7 +107,7 @@ std::string ButterflyMarkup()
     NodeTransform body;
     body.rotation = QuatAxisAngle({1, 0, 0}, 0.15f); // head a little up
     text += TransformationTag(body);
-    MaterialSpec dark;
+    MaterialParams dark;
     dark.ambient = {0.22f, 0.16f, 0.12f};
     dark.diffuse = {0.30f, 0.22f, 0.16f};
     dark.emissive = {0.05f, 0.04f, 0.03f};

@@ -64,7 +64,7 @@ std::string TransformationTag(const NodeTransform& t)
     return text;
 }
 
-std::string MaterialTag(const MaterialSpec& m)
+std::string MaterialTag(const MaterialParams& m)
 {
     std::string text = "<material>\n";
     text += "<ambient " + Rgb(m.ambient) + "/>\n";

@@ -28,7 +28,7 @@ struct NodeTransform {
 // The "transformation" tag with its "node-tm" matrix: rows and the parts.
 std::string TransformationTag(const NodeTransform& transform);
 
-struct MaterialSpec {
+struct MaterialParams {
     Vec3 ambient{1, 1, 1};
     Vec3 diffuse{1, 1, 1};
     Vec3 specular{0, 0, 0};
@@ -38,7 +38,7 @@ struct MaterialSpec {
     std::string texture;      // channel 1: what the mesh draws with
     bool transparent = false; // also names the texture on channel 6: the transparent pass
 };
-std::string MaterialTag(const MaterialSpec& material);
+std::string MaterialTag(const MaterialParams& material);
 
 // A "rotation" key inside an "animation" tag.
 std::string RotationKey(Quat q, unsigned tick);

@@ -43,7 +43,7 @@ void AddBark(CMeshData& bark, const CCrown& crown)
 
     // Trunk: from below the mound to the fork, a slight lean and a flared foot.
     {
-        TubeSpec trunk;
+        TubeShape trunk;
         trunk.points = CurvedPath({0, 0, -8}, {0.02f, 0.0f, 1}, kTrunkTop, 8.0f, 0.03f, 3);
         for (const Vec3& p : trunk.points) {
             const float t = Clamp01((p.z + 8) / (kTrunkTop.z + 8));
@@ -62,7 +62,7 @@ void AddBark(CMeshData& bark, const CCrown& crown)
         const Vec3 from{std::cos(a) * 6, std::sin(a) * 6, 16};
         Vec3 to{std::cos(a) * reach, std::sin(a) * reach, 0};
         to.z = GroundHeight(to.x, to.y) - 2.5f;
-        TubeSpec root;
+        TubeShape root;
         root.points = CurvedPath(from, {std::cos(a), std::sin(a), -0.6f}, to, 7.0f, 0.06f, 40 + i);
         root.radii = Taper(root.points.size(), 9.0f, 1.5f);
         root.sides = 6;
@@ -86,7 +86,7 @@ void AddBark(CMeshData& bark, const CCrown& crown)
         target = target * (1.0f / count);
         const Vec3 start = kTrunkTop - Vec3{0, 0, 12};
         const Vec3 joint = Lerp(start, target, 0.42f) + Vec3{0, 0, 6};
-        TubeSpec limbTube;
+        TubeShape limbTube;
         limbTube.points = CurvedPath(start, Normalize(joint - start) + Vec3{0, 0, 0.8f}, joint, 8.0f, 0.05f, 70 + limb);
         limbTube.radii = Taper(limbTube.points.size(), 10.0f, 6.0f);
         limbTube.sides = 10;
@@ -102,7 +102,7 @@ void AddBark(CMeshData& bark, const CCrown& crown)
                 continue;
             ++index;
             const Vec3 end = c.centre - Normalize(c.centre - joint) * (c.radius * 0.25f);
-            TubeSpec branch;
+            TubeShape branch;
             branch.points = CurvedPath(joint - limbDir * 3.0f, limbDir, end, 9.0f, 0.06f, 100 + limb * 16 + index);
             branch.radii = Taper(branch.points.size(), 5.5f, 2.2f);
             branch.sides = 6;
@@ -115,7 +115,7 @@ void AddBark(CMeshData& bark, const CCrown& crown)
                 const Vec3 tip = c.centre + out * (c.radius * rng.Range(0.55f, 0.8f));
                 const float along = rng.Range(0.55f, 0.85f);
                 const Vec3 from = branch.points[static_cast<std::size_t>(along * (branch.points.size() - 1))];
-                TubeSpec twig;
+                TubeShape twig;
                 twig.points = CurvedPath(from, dir, tip, 9.0f, 0.08f, 300 + limb * 64 + index * 8 + t);
                 twig.radii = Taper(twig.points.size(), 2.0f, 0.5f);
                 twig.sides = 4;

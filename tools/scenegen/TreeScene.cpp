@@ -24,11 +24,11 @@ Quat TurnDownTo(Vec3 to)
     return s < 1e-6f ? Quat{} : QuatAxisAngle(axis * (1.0f / s), angle);
 }
 
-std::string MeshNode(const char* id, const char* meshId, const std::vector<MaterialSpec>& materials)
+std::string MeshNode(const char* id, const char* meshId, const std::vector<MaterialParams>& materials)
 {
     std::string text = std::string("<geomobject id=\"") + id + "\">\n";
     text += TransformationTag({});
-    for (const MaterialSpec& m : materials)
+    for (const MaterialParams& m : materials)
         text += MaterialTag(m);
     text += std::string("<mesh id=\"") + meshId + "\"/>\n</geomobject>\n";
     return text;
@@ -50,20 +50,20 @@ std::string TreeMarkup(const TreeMeshes& meshes)
     text += TransformationTag(sun);
     text += "</light>\n";
 
-    MaterialSpec grass;
+    MaterialParams grass;
     grass.ambient = {0.95f, 0.95f, 0.95f};
     grass.texture = "/gfx/grass.jpg";
     text += MeshNode("Meadow", "MeadowMesh", {grass});
 
-    MaterialSpec bark;
+    MaterialParams bark;
     bark.ambient = {0.78f, 0.74f, 0.72f};
     bark.texture = "/gfx/bark.jpg";
     text += MeshNode("Trunk", "TrunkMesh", {bark});
 
     // Three leaf materials differ in how much of the sky's light they take: sunny
     // outer cards, cards deep inside the crown, and fresh yellower shoots.
-    std::vector<MaterialSpec> leaves(kLeafMaterials);
-    for (MaterialSpec& m : leaves) {
+    std::vector<MaterialParams> leaves(kLeafMaterials);
+    for (MaterialParams& m : leaves) {
         m.texture = "/gfx/leaves.png";
         m.transparent = true;
         m.twoSided = true;

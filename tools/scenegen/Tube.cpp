@@ -27,37 +27,37 @@ std::vector<Vec3> CurvedPath(Vec3 a, Vec3 startDir, Vec3 b, float step, float sw
     return points;
 }
 
-void AddTube(CMeshData& mesh, const TubeSpec& spec, const std::function<MeshColor(Vec3)>& shade)
+void AddTube(CMeshData& mesh, const TubeShape& tube, const std::function<MeshColor(Vec3)>& shade)
 {
-    const std::size_t n = spec.points.size();
+    const std::size_t n = tube.points.size();
     if (n < 2)
         return;
-    const int sides = spec.sides;
+    const int sides = tube.sides;
     const std::uint32_t smoothing = 1;
     // Frames carried along the path without twisting.
-    Vec3 tangent = Normalize(spec.points[1] - spec.points[0]);
+    Vec3 tangent = Normalize(tube.points[1] - tube.points[0]);
     Vec3 normal = Perpendicular(tangent);
     std::vector<std::uint32_t> rings;
     float v = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const Vec3 next = i + 1 < n ? spec.points[i + 1] : spec.points[i];
-        const Vec3 prev = i > 0 ? spec.points[i - 1] : spec.points[i];
+        const Vec3 next = i + 1 < n ? tube.points[i + 1] : tube.points[i];
+        const Vec3 prev = i > 0 ? tube.points[i - 1] : tube.points[i];
         const Vec3 t = Normalize(next - prev);
         normal = Normalize(normal - t * Dot(normal, t));
         tangent = t;
         const Vec3 binormal = Cross(tangent, normal);
-        const float r = spec.radii[i];
+        const float r = tube.radii[i];
         if (i > 0) {
             // Bark keeps its proportions: one texture height is a full turn round.
-            const float seg = Length(spec.points[i] - spec.points[i - 1]);
-            v += seg / (2 * kPi * std::fmax(0.5f * (r + spec.radii[i - 1]), 1.5f));
+            const float seg = Length(tube.points[i] - tube.points[i - 1]);
+            v += seg / (2 * kPi * std::fmax(0.5f * (r + tube.radii[i - 1]), 1.5f));
         }
         rings.push_back(static_cast<std::uint32_t>(mesh.VertexCount()));
         for (int k = 0; k < sides; ++k) {
             const float angle = 2 * kPi * k / sides;
-            const float bump = 1.0f + spec.bumps * artgen::Noise1(angle * 1.3f + static_cast<float>(i) * 0.7f, spec.seed + 7);
+            const float bump = 1.0f + tube.bumps * artgen::Noise1(angle * 1.3f + static_cast<float>(i) * 0.7f, tube.seed + 7);
             const Vec3 dir = normal * std::cos(angle) + binormal * std::sin(angle);
-            const Vec3 p = spec.points[i] + dir * (r * bump);
+            const Vec3 p = tube.points[i] + dir * (r * bump);
             // Mirrored round the tube, so the first and last columns share u = 0 and
             // the import welds the whole ring into one smooth surface.
             const float u = 1.0f - std::fabs(2.0f * static_cast<float>(k) / sides - 1.0f);
@@ -72,9 +72,9 @@ void AddTube(CMeshData& mesh, const TubeSpec& spec, const std::function<MeshColo
             mesh.AddFace(a, d, c, smoothing);
             mesh.AddFace(a, c, b, smoothing);
         }
-    if (spec.capEnd) {
-        const Vec3 end = spec.points[n - 1];
-        const Vec3 tip = end + tangent * (spec.radii[n - 1] * 1.2f);
+    if (tube.capEnd) {
+        const Vec3 end = tube.points[n - 1];
+        const Vec3 tip = end + tangent * (tube.radii[n - 1] * 1.2f);
         const std::uint32_t t = mesh.AddVertex(tip, 0.5f, v + 0.05f, shade(tip));
         const std::uint32_t last = rings[n - 1];
         for (int k = 0; k < sides; ++k)

@@ -9,7 +9,7 @@
 
 namespace scenegen {
 
-struct TubeSpec {
+struct TubeShape {
     std::vector<Vec3> points; // the axis, start to end
     std::vector<float> radii; // one per point
     int sides = 8;            // even: the bark is mapped mirrored round the tube
@@ -23,6 +23,6 @@ struct TubeSpec {
 std::vector<Vec3> CurvedPath(Vec3 a, Vec3 startDir, Vec3 b, float step, float sway, std::uint32_t seed);
 
 // Appends the tube as one smoothing group; `shade` gives each vertex its colour.
-void AddTube(CMeshData& mesh, const TubeSpec& spec, const std::function<MeshColor(Vec3)>& shade);
+void AddTube(CMeshData& mesh, const TubeShape& tube, const std::function<MeshColor(Vec3)>& shade);
 
 } // namespace scenegen
