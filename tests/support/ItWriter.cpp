@@ -29,7 +29,7 @@ void WriteHeader(ByteWriter& o, const Module& m, int instruments, int samples)
     o.U16(instruments);
     o.U16(samples);
     o.U16(static_cast<int>(m.patterns.size()));
-    o.U16(0x0214);
+    o.U16(m.itTrackerVersion);
     o.U16(0x0214);
     o.U16(0x01 | (m.itInstrumentMode ? 0x04 : 0) | (m.linearSlides ? 0x08 : 0) | (m.itMidiMacros ? 0x80 : 0));
     o.U16(0x0004 | (m.itMidiMacros ? 0x08 : 0));
@@ -198,6 +198,7 @@ Bytes ItFile(const Module& m)
         for (int i = 0; i < 9 + 16 + 128; ++i)
             o.Text(i == 9 ? "F0F001z" : "", 32);
     }
+    o.Append(m.itBlocks);
     std::size_t slot = table;
     for (int i = 0; i < instruments; ++i, slot += 4) {
         o.Put32(slot, static_cast<std::uint32_t>(o.d.size()));
@@ -219,6 +220,7 @@ Bytes ItFile(const Module& m)
         }
         slot += 4;
     }
+    o.Append(m.trailer);
     return o.d;
 }
 

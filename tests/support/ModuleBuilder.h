@@ -108,6 +108,14 @@ struct Module {
     // IT: embed a MIDI macro configuration whose SF0 macro sets the filter resonance
     // (libopenmpt's default sets the cutoff).
     bool itMidiMacros = false;
+    // IT: the tracker version (0x5xxx: OpenMPT x.xx).
+    int itTrackerVersion = 0x0214;
+    // IT: blocks between the header's tables and the first instrument (pattern and
+    // channel names, mix plugins), as stored.
+    Bytes itBlocks;
+    // Bytes after everything else (XM: after the instruments; IT: after the patterns),
+    // e.g. a tracker's extension blocks.
+    Bytes trailer;
     // IT: a header of the counts and versions only (the rest zero, no order list end),
     // for reader tests that never play the file.
     bool itBareHeader = false;

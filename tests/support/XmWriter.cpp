@@ -132,6 +132,7 @@ Bytes XmFile(const Module& m)
     }
     for (const Instrument& instrument : m.instruments)
         WriteInstrument(o, instrument, m.textPad);
+    o.Append(m.trailer);
     return o.d;
 }
 

@@ -4,6 +4,7 @@
 #include "tools/mo3/ModuleInput.h"
 #include "tools/mo3/ModuleReader.h"
 #include "tools/mo3/PlaybackFlags.h"
+#include "tools/mo3/TrackerBlocks.h"
 
 #include <algorithm>
 #include <array>
@@ -130,6 +131,11 @@ void ApplyItHeader(const ItHeader& h, Module& module)
         module.speed = h.speed;
     module.tempo = std::max<std::uint8_t>(31, h.tempo);
     module.playback.samplePreAmp = std::min<std::uint8_t>(h.mixVolume, 128);
+    if ((h.special & 0x04) && (!module.playback.lastSavedWith || module.playback.lastSavedWith >= 0x01170302)) {
+        module.highlights = true;
+        module.rowsPerBeat = h.highlight[0];
+        module.rowsPerMeasure = h.highlight[1];
+    }
     for (std::size_t i = 0; i < 64; ++i) {
         module.channelVolume[i] = 64;
         module.channelPanning[i] = 128;
@@ -201,8 +207,9 @@ void SkipItPaddingAndHistory(CModuleInput& in, const ItHeader& h, const ItOffset
 }
 
 // The MIDI macro configuration, pattern names, channel names (which set the first
-// channel count) and a check for mix plugins, in the order they follow the tables.
-void ReadItExtraBlocks(CModuleInput& in, const ItHeader& h, const ItOffsets& offsets, Module& module)
+// channel count) and mix plugins, in the order they follow the tables. Returns true when
+// the plugins mark the file as BeRoTracker's.
+bool ReadItExtraBlocks(CModuleInput& in, const ItHeader& h, const ItOffsets& offsets, Module& module)
 {
     if (((h.flags & 0x80) || (h.special & 0x08)) && in.CanRead(kMidiConfigSize)) {
         module.midiConfig.resize(kMidiConfigSize);
@@ -213,18 +220,21 @@ void ReadItExtraBlocks(CModuleInput& in, const ItHeader& h, const ItOffsets& off
 
     if (in.CanRead(4) && std::memcmp(in.Current(), "PNAM", 4) == 0) {
         in.Skip(4, "pattern names");
-        in.Skip(in.U32("pattern names"), "pattern names");
+        const std::size_t length = std::min<std::size_t>(in.U32("pattern names"), in.Remaining());
+        module.blocks.patternNames.assign(in.Current(), in.Current() + length);
+        in.Skip(length, "pattern names");
     }
     module.channels = 1;
     if (in.CanRead(4) && std::memcmp(in.Current(), "CNAM", 4) == 0) {
         in.Skip(4, "channel names");
-        const std::uint32_t length = in.U32("channel names");
-        module.channels = static_cast<std::uint16_t>(std::min<std::uint32_t>(127, std::min<std::size_t>(length, in.Remaining()) / 20));
-        in.Skip(std::min<std::size_t>(length, in.Remaining()), "channel names");
+        const std::size_t length = std::min<std::size_t>(in.U32("channel names"), in.Remaining());
+        module.channels = static_cast<std::uint16_t>(std::min<std::size_t>(127, length / 20));
+        module.blocks.channelNames.assign(in.Current(), in.Current() + module.channels * 20u);
+        in.Skip(length, "channel names");
     }
-    if (in.CanRead(4) && ((in.Current()[0] == 'F' && in.Current()[1] == 'X') || std::memcmp(in.Current(), "CHFX", 4) == 0) &&
-        in.Tell() < offsets.firstPointer)
-        Fail("the module carries mix plugins, which this writer does not copy");
+    // The plugins fill the room before the first instrument, sample, pattern or message.
+    const std::size_t end = offsets.firstPointer >= in.Tell() ? offsets.firstPointer : in.Size();
+    return ReadMixPlugins(in, end, module);
 }
 
 void ReadItMessage(CModuleInput& in, const ItHeader& h, Module& module)
@@ -249,7 +259,7 @@ void ReadItInstruments(CModuleInput& in, const ItHeader& h, const ItOffsets& off
         ReadItInstrument(CByteReader(in.Current(), kItInstrumentSize), module.instruments[i]);
         in.Skip(kItInstrumentSize, "an instrument");
         if (in.CanRead(4) && std::memcmp(in.Current(), "MSNI", 4) == 0)
-            Fail("instrument %zu carries old OpenMPT extension data, which is not supported", i + 1);
+            Fail("instrument %zu carries ModPlug's per-instrument extension (MSNI), which MO3 copies cannot carry", i + 1);
     }
 }
 
@@ -309,13 +319,22 @@ void CheckItChannels(const ItHeader& h, const Module& module)
     }
 }
 
-void CheckItExtensions(CModuleInput& in, std::size_t lastEnd)
+// OpenMPT's instrument and song extensions follow the last sample or pattern. Either
+// marks the file as made by ModPlug or OpenMPT; the song extensions then set the
+// playback settings themselves.
+void ReadItExtensions(CModuleInput& in, std::size_t lastEnd, bool modPlugMade, bool beRoTracker, Module& module)
 {
-    if (lastEnd + 4 > in.Size())
-        return;
-    in.Seek(lastEnd, "the extension data");
-    if (std::memcmp(in.Current(), "XTPM", 4) == 0 || std::memcmp(in.Current(), "STPM", 4) == 0)
-        Fail("the module carries OpenMPT extension data (instrument or song extensions), which this writer does not copy");
+    const bool atExtensions = lastEnd + 4 <= in.Size();
+    if (atExtensions) {
+        in.Seek(lastEnd, "the extension data");
+        modPlugMade |= ReadInstrumentExtensions(in, module.instruments.size(), module);
+    }
+    if (modPlugMade && !beRoTracker) {
+        module.playback.behaviours.assign(kPlaybackFlagCount, false);
+        module.playback.mixLevels = 0;
+    }
+    if (atExtensions)
+        ReadSongExtensions(in, true, module);
 }
 
 void PlaceItPatterns(const std::vector<ItStoredPattern>& stored, Module& module)
@@ -361,17 +380,13 @@ Module ReadIt(const std::uint8_t* data, std::size_t size)
     CModuleInput in(data, size);
     const ItOffsets offsets = ReadItOffsets(in, header, module);
     SkipItPaddingAndHistory(in, header, offsets);
-    ReadItExtraBlocks(in, header, offsets, module);
+    const bool beRoTracker = ReadItExtraBlocks(in, header, offsets, module);
     ReadItMessage(in, header, module);
     ReadItInstruments(in, header, offsets, module);
     std::size_t lastEnd = ReadItSamples(in, header, offsets, module);
     const std::vector<ItStoredPattern> patterns = ReadItPatterns(in, offsets, module, lastEnd);
+    ReadItExtensions(in, lastEnd, modPlugMade, beRoTracker, module);
     CheckItChannels(header, module);
-    CheckItExtensions(in, lastEnd);
-    if (modPlugMade) {
-        module.playback.behaviours.assign(kPlaybackFlagCount, false);
-        module.playback.mixLevels = 0;
-    }
     PlaceItPatterns(patterns, module);
     RecogniseItTrackerLate(header, module);
     return module;

@@ -25,6 +25,7 @@ constexpr std::uint32_t kInstrumentMode = 0x0200;
 constexpr std::uint32_t kItNotCompatibleGxx = 0x0400;
 constexpr std::uint32_t kItNotOldEffects = 0x0800;
 constexpr std::uint32_t kModuleMarker = 0x20000;
+constexpr std::uint32_t kHasPlugins = 0x100000;
 constexpr std::uint32_t kExtendedFilterRange = 0x200000;
 
 // Instrument and sample flags.
@@ -209,11 +210,28 @@ void Field(CBytes& out, const char* code, std::uint32_t size)
     out.U16(size);
 }
 
-std::vector<std::uint8_t> PlaybackChunk(const Module& module)
+// A name block of libopenmpt's "OMPT" chunk: magic, length, names.
+void NameBlock(CBytes& out, const char* magic, const std::vector<std::uint8_t>& names)
+{
+    if (names.empty())
+        return;
+    out.Magic(magic);
+    out.U32(static_cast<std::uint32_t>(names.size()));
+    out.Raw(names);
+}
+
+// The "OMPT" chunk: pattern and channel names, the original's instrument extensions and
+// song extension fields, then the playback settings the model holds, restated last so
+// that they are the values libopenmpt ends up with.
+std::vector<std::uint8_t> OpenMptChunk(const Module& module)
 {
     const PlaybackSettings& playback = module.playback;
     CBytes out;
+    NameBlock(out, "PNAM", module.blocks.patternNames);
+    NameBlock(out, "CNAM", module.blocks.channelNames);
+    out.Raw(module.blocks.instrumentExtensions);
     out.Magic("STPM");
+    out.Raw(module.blocks.songExtensions);
     Field(out, "DT..", 4);
     out.U32(module.tempo);
     Field(out, "PMM.", 4);
@@ -236,6 +254,11 @@ std::vector<std::uint8_t> PlaybackChunk(const Module& module)
         out.Raw(bits);
     }
     return out.data;
+}
+
+bool HasPlugins(const Module& module)
+{
+    return !module.blocks.plugins.empty() || !module.blocks.channelPlugins.empty();
 }
 
 void CheckWritable(const Module& module)
@@ -303,6 +326,8 @@ void WriteFileHeader(CBytes& music, const Module& module, std::size_t trackCount
         flags |= kLinearSlides;
     if (module.extendedFilterRange)
         flags |= kExtendedFilterRange;
+    if (HasPlugins(module))
+        flags |= kHasPlugins;
     if (it) {
         flags |= kIsIt;
         if (module.instrumentMode)
@@ -358,7 +383,26 @@ std::vector<std::vector<std::uint8_t>> WriteSamples(CBytes& music, const Module&
     return stored;
 }
 
-// The chunks after the samples: IT versions, the MIDI macros, libopenmpt's settings.
+// The mix plugins after the sample headers: channel routing, then each plugin's chunk
+// by its 1-based slot, and a zero slot to end the list.
+void WritePlugins(CBytes& music, const Module& module)
+{
+    if (!HasPlugins(module))
+        return;
+    const std::vector<std::uint32_t>& routing = module.blocks.channelPlugins;
+    music.U8(routing.empty() ? 0 : 1);
+    for (std::size_t channel = 0; !routing.empty() && channel < module.channels; ++channel)
+        music.U32(routing[channel]);
+    for (const MixPlugin& plugin : module.blocks.plugins) {
+        music.U8(plugin.slot + 1u);
+        music.U32(static_cast<std::uint32_t>(plugin.chunk.size()));
+        music.Raw(plugin.chunk);
+    }
+    music.U8(0);
+}
+
+// The chunks after the samples: IT versions, pattern highlights, the MIDI macros,
+// libopenmpt's settings.
 void WriteChunks(CBytes& music, const Module& module)
 {
     if (module.type == ModuleType::It) {
@@ -367,15 +411,21 @@ void WriteChunks(CBytes& music, const Module& module)
         music.U16(module.trackerVersion);
         music.U16(module.formatVersion);
     }
+    if (module.highlights) {
+        music.Magic("PRHI");
+        music.U32(2);
+        music.U8(module.rowsPerBeat);
+        music.U8(module.rowsPerMeasure);
+    }
     if (!module.midiConfig.empty()) {
         music.Magic("MIDI");
         music.U32(static_cast<std::uint32_t>(module.midiConfig.size()));
         music.Raw(module.midiConfig);
     }
-    const std::vector<std::uint8_t> playback = PlaybackChunk(module);
+    const std::vector<std::uint8_t> settings = OpenMptChunk(module);
     music.Magic("OMPT");
-    music.U32(static_cast<std::uint32_t>(playback.size()));
-    music.Raw(playback);
+    music.U32(static_cast<std::uint32_t>(settings.size()));
+    music.Raw(settings);
 }
 
 } // namespace
@@ -397,6 +447,7 @@ std::vector<std::uint8_t> WriteMo3(const Module& module, Mo3Report* report, cons
             WriteInstrument(music, module, instrument);
     }
     const std::vector<std::vector<std::uint8_t>> stored = WriteSamples(music, module, options);
+    WritePlugins(music, module);
     WriteChunks(music, module);
 
     const std::vector<std::uint8_t> compressed = CompressMusicData(music.data);

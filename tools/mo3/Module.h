@@ -189,6 +189,28 @@ struct PlaybackSettings {
     bool clearZxxMacros = false;
 };
 
+// A mix plugin as ModPlug and OpenMPT store it (libopenmpt's plugin chunk: the plugin's
+// identity, routing and parameters), kept as stored.
+struct MixPlugin {
+    std::uint8_t slot = 0; // 0-based
+    std::vector<std::uint8_t> chunk;
+};
+
+// What ModPlug and OpenMPT add to an XM or IT file beyond the format itself, kept as
+// stored so that libopenmpt reads the same from the copy's own blocks.
+struct TrackerBlocks {
+    std::vector<std::uint8_t> patternNames; // 32 bytes a name
+    std::vector<std::uint8_t> channelNames; // 20 bytes a name
+    std::vector<MixPlugin> plugins;
+    std::vector<std::uint32_t> channelPlugins; // one per channel (0 none), empty when the file routes none
+    // The instrument extension block ("XTPM" and its fields), empty when there is none.
+    std::vector<std::uint8_t> instrumentExtensions;
+    // The song extension fields that follow "STPM" (the magic not included). Those the
+    // model holds itself (tempo, mix levels, versions, pre-amplification, playback
+    // flags) are also applied to it, and the writer restates them after these.
+    std::vector<std::uint8_t> songExtensions;
+};
+
 struct Module {
     ModuleType type = ModuleType::Xm;
     std::string name;
@@ -207,15 +229,21 @@ struct Module {
     std::array<std::uint8_t, 64> channelVolume{}; // 0...64
     std::array<std::uint16_t, 64> channelPanning{}; // 0...256
     std::array<bool, 64> channelSurround{};
+    // IT: the pattern highlights (rows per beat and per measure) when libopenmpt takes
+    // them from the header; they set the tempo in OpenMPT's modern tempo mode.
+    bool highlights = false;
+    std::uint8_t rowsPerBeat = 0;
+    std::uint8_t rowsPerMeasure = 0;
     std::uint16_t trackerVersion = 0; // IT cwtv
     std::uint16_t formatVersion = 0;  // IT cmwt
     std::string trackerName;          // XM
-    // IT: the embedded MIDI macro configuration (4896 bytes), empty when there is none.
+    // The embedded MIDI macro configuration (4896 bytes), empty when there is none.
     std::vector<std::uint8_t> midiConfig;
     std::vector<Pattern> patterns;
     std::vector<Instrument> instruments;
     std::vector<Sample> samples;
     PlaybackSettings playback;
+    TrackerBlocks blocks;
 };
 
 } // namespace mo3

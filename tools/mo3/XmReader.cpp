@@ -4,10 +4,14 @@
 #include "tools/mo3/ModuleReader.h"
 #include "tools/mo3/PlaybackFlags.h"
 #include "tools/mo3/SampleData.h"
+#include "tools/mo3/TrackerBlocks.h"
 #include "tools/mo3/XmCells.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <locale>
+#include <sstream>
 
 namespace mo3 {
 
@@ -16,6 +20,7 @@ namespace {
 constexpr std::size_t kXmHeaderSize = 80;
 constexpr std::size_t kXmInstrumentHeaderSize = 263;
 constexpr std::size_t kXmSampleHeaderSize = 40;
+constexpr std::size_t kMidiConfigSize = 4896;
 constexpr std::uint32_t kMaxSamples = 3999;
 constexpr std::uint32_t kMaxSampleLength = 0x10000000;
 
@@ -48,6 +53,9 @@ struct XmTrackerClues {
     bool nullInName = false;
     int instrumentType = -1;
     std::uint8_t sampleReserved = 0;
+    bool openMpt = false;             // the tracker name starts "OpenMPT "
+    std::uint32_t openMptVersion = 0; // the version that follows it
+    bool midiMacros = false;          // the file embeds its MIDI macros
 };
 
 // The fields of an instrument header that the reader uses, as stored.
@@ -150,6 +158,34 @@ Module NewXmModule(const XmHeader& h)
     return module;
 }
 
+// A version as OpenMPT writes it after its name ("1.28.01.00"): up to four dot-separated
+// hexadecimal numbers, each read as a stream reads a hexadecimal number (leading
+// blanks skipped, reading up to the first other character, 0 when there is no digit)
+// and kept to its low byte. Longer numbers than OpenMPT writes are refused rather than
+// guessed at.
+std::uint32_t ParseOpenMptVersion(const std::string& text)
+{
+    std::uint32_t version = 0;
+    std::size_t start = 0;
+    for (int part = 0; part < 4 && start <= text.size(); ++part) {
+        const std::size_t dot = std::min(text.find('.', start), text.size());
+        const std::string number = text.substr(start, dot - start);
+        std::size_t digits = 0;
+        for (char c : number)
+            digits += std::isxdigit(static_cast<unsigned char>(c)) ? 1 : 0;
+        if (digits > 8)
+            Fail("the OpenMPT version in the tracker name cannot be read");
+        std::istringstream stream(number);
+        stream.imbue(std::locale::classic());
+        unsigned int value = 0;
+        if (!(stream >> std::hex >> value))
+            value = 0;
+        version |= (value & 0xFFu) << ((3 - part) * 8);
+        start = dot + 1;
+    }
+    return version;
+}
+
 // libopenmpt's first guess from the tracker name and header size.
 XmTrackerClues GuessXmTracker(const XmHeader& h, Module& module)
 {
@@ -164,7 +200,9 @@ XmTrackerClues GuessXmTracker(const XmHeader& h, Module& module)
     } else {
         guess = kGuessUnknown | kGuessConfirmed;
         if (std::memcmp(tracker, "OpenMPT ", 8) == 0) {
-            Fail("XM files saved by OpenMPT are not supported");
+            guess = kGuessOpenMpt | kGuessConfirmed | kGuessEmptyOrders;
+            clues.openMpt = true;
+            clues.openMptVersion = ParseOpenMptVersion(std::string(tracker + 8, 12));
         } else if (std::memcmp(tracker, "MilkyTracker ", 12) == 0) {
             if (std::memcmp(tracker + 12, "        ", 8) != 0)
                 module.playback.mixLevels = 5;
@@ -428,7 +466,15 @@ void ReadXmInstrument(CModuleInput& in, XmTrackerClues& clues, Module& module, I
         ReadXmSampleData(in, storage[s], module.samples[first + s]);
 }
 
-// The song message and the blocks ModPlug and OpenMPT append.
+// Skips `count` bytes, or to the end of the file, as libopenmpt does past names and
+// macros it has read.
+void SkipUpTo(CModuleInput& in, std::size_t count, const char* what)
+{
+    in.Skip(std::min(count, in.Remaining()), what);
+}
+
+// The song message and the blocks ModPlug and OpenMPT append: MIDI macros, pattern and
+// channel names, mix plugins.
 void ReadXmTrailer(CModuleInput& in, XmTrackerClues& clues, Module& module)
 {
     if (in.CanRead(4) && std::memcmp(in.Current(), "text", 4) == 0) {
@@ -440,14 +486,38 @@ void ReadXmTrailer(CModuleInput& in, XmTrackerClues& clues, Module& module)
         in.Skip(length, "the song message");
         clues.guess |= kGuessConfirmed;
     }
-    static constexpr const char* kExtensions[] = {"MIDI", "PNAM", "CNAM", "XTPM", "STPM", "CHFX"};
-    if (in.CanRead(4)) {
-        for (const char* magic : kExtensions) {
-            if (std::memcmp(in.Current(), magic, 4) == 0)
-                Fail("the module carries ModPlug/OpenMPT extension data (%s), which this writer does not copy", magic);
-        }
-        if (in.Current()[0] == 'F' && in.Current()[1] == 'X' && in.CanRead(8))
-            Fail("the module carries mix plugins, which this writer does not copy");
+    if (in.CanRead(4) && std::memcmp(in.Current(), "MIDI", 4) == 0) {
+        in.Skip(4, "the MIDI macros");
+        const std::uint32_t length = in.U32("the MIDI macros");
+        // As much of the configuration as is stored, the rest empty.
+        module.midiConfig.assign(kMidiConfigSize, 0);
+        const std::size_t stored = std::min<std::size_t>({length, kMidiConfigSize, in.Remaining()});
+        std::copy(in.Current(), in.Current() + stored, module.midiConfig.begin());
+        SkipUpTo(in, length, "the MIDI macros");
+        clues.midiMacros = true;
+        clues.guess |= kGuessConfirmed;
+    }
+    if (in.CanRead(4) && std::memcmp(in.Current(), "PNAM", 4) == 0) {
+        in.Skip(4, "pattern names");
+        const std::size_t named = std::min<std::size_t>(in.U32("pattern names") / 32, module.patterns.size());
+        const std::size_t stored = std::min(named * 32, in.Remaining());
+        module.blocks.patternNames.assign(in.Current(), in.Current() + stored);
+        SkipUpTo(in, named * 32, "pattern names");
+        clues.guess |= kGuessConfirmed;
+    }
+    if (in.CanRead(4) && std::memcmp(in.Current(), "CNAM", 4) == 0) {
+        in.Skip(4, "channel names");
+        const std::size_t named = std::min<std::size_t>(in.U32("channel names") / 20, module.channels);
+        const std::size_t stored = std::min(named * 20, in.Remaining());
+        module.blocks.channelNames.assign(in.Current(), in.Current() + stored);
+        SkipUpTo(in, named * 20, "channel names");
+        clues.guess |= kGuessConfirmed;
+    }
+    if (in.CanRead(8)) {
+        const std::size_t before = in.Tell();
+        ReadMixPlugins(in, in.Size(), module);
+        if (in.Tell() != before)
+            clues.guess |= kGuessConfirmed;
     }
 }
 
@@ -463,24 +533,40 @@ void ApplyXmTrackerGuess(const XmTrackerClues& clues, Module& module)
         else if (guess & kGuessNewModPlug)
             module.playback.lastSavedWith = 0x01160000;
     }
+    if (clues.openMpt) {
+        guess = kGuessOpenMpt | kGuessConfirmed;
+        module.playback.lastSavedWith = clues.openMptVersion;
+        module.playback.mixLevels = clues.openMptVersion < 0x01220719 ? 4 : 5;
+    }
     if (module.playback.lastSavedWith && !(guess & kGuessOpenMpt)) {
         module.playback.mixLevels = 0;
         module.playback.behaviours.assign(kPlaybackFlagCount, false);
     }
     if (guess & kGuessFt2Generic) {
         module.playback.mixLevels = 5;
-        module.playback.clearZxxMacros = true;
+        module.playback.clearZxxMacros = !clues.midiMacros;
         module.playback.behaviours[kFlagFt2VolumeRamping] = true;
     }
-    // Files of old ModPlug versions lose "+++" and "---" entries on loading.
+    // Periods are computed from finetune and transpose, never in Hertz, for XM.
+    module.playback.behaviours[kFlagPeriodsAreHertz] = false;
+}
+
+// OpenMPT's instrument and song extensions, then what follows from the version they
+// name: files of old ModPlug versions lose "+++" and "---" entries on loading.
+void ReadXmExtensions(CModuleInput& in, Module& module)
+{
+    bool openMptMade = false;
+    if (!module.instruments.empty())
+        openMptMade = ReadInstrumentExtensions(in, module.instruments.size(), module);
+    openMptMade |= ReadSongExtensions(in, false, module);
+    if (openMptMade && module.playback.lastSavedWith < 0x01170000)
+        module.playback.lastSavedWith = 0x01170000;
     if (module.playback.lastSavedWith && module.playback.lastSavedWith < 0x01220202) {
         if (module.patterns.size() <= 0xFE)
             std::erase(module.orders, static_cast<std::uint8_t>(0xFE));
         if (module.patterns.size() <= 0xFF && std::find(module.orders.begin(), module.orders.end(), 0xFF) != module.orders.end())
             Fail("the order list holds an end marker that an MO3 copy of an XM cannot express");
     }
-    // Periods are computed from finetune and transpose, never in Hertz, for XM.
-    module.playback.behaviours[kFlagPeriodsAreHertz] = false;
 }
 
 } // namespace
@@ -501,6 +587,7 @@ Module ReadXm(const std::uint8_t* data, std::size_t size)
         ReadXmInstrument(in, clues, module, instrument);
     ReadXmTrailer(in, clues, module);
     ApplyXmTrackerGuess(clues, module);
+    ReadXmExtensions(in, module);
     return module;
 }
 

@@ -81,10 +81,9 @@ TEST(Mo3ReaderErrorTest, RefusalsNameTheFeature)
     };
     std::vector<Refusal> refusals;
 
-    std::vector<std::uint8_t> extended = testmodules::ItFile(testmodules::SampleSong(true));
-    for (const char c : std::string("XTPM\x04\x00\x00\x00abcd"))
-        extended.push_back(static_cast<std::uint8_t>(c));
-    refusals.push_back({"OpenMPT extension data", extended});
+    testmodules::Module mptm = testmodules::SampleSong(true);
+    mptm.itTrackerVersion = 0x0890;
+    refusals.push_back({"MPTM", testmodules::ItFile(mptm)});
 
     std::vector<std::uint8_t> opl = testmodules::ItFile(testmodules::SampleSong(true));
     std::search(opl.begin(), opl.end(), "IMPS", "IMPS" + 4)[46] = 0x40;

@@ -21,6 +21,16 @@ Rendering RenderModule(const std::vector<std::uint8_t>& file, double seconds, in
         result.type = type;
         openmpt_free_string(type);
     }
+    for (std::int32_t i = 0; i < openmpt_module_get_num_patterns(module); ++i) {
+        const char* name = openmpt_module_get_pattern_name(module, i);
+        result.patternNames.push_back(name ? name : "");
+        openmpt_free_string(name);
+    }
+    for (std::int32_t i = 0; i < openmpt_module_get_num_channels(module); ++i) {
+        const char* name = openmpt_module_get_channel_name(module, i);
+        result.channelNames.push_back(name ? name : "");
+        openmpt_free_string(name);
+    }
     // Dither noise differs from run to run; the comparison needs the bare mix.
     openmpt_module_ctl_set_integer(module, "dither", 0);
     if (filterLength)

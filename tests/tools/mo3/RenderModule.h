@@ -12,6 +12,8 @@ struct Rendering {
     bool loaded = false;
     std::string type; // libopenmpt's "type" metadata
     std::vector<std::int16_t> pcm; // interleaved left/right
+    std::vector<std::string> patternNames;
+    std::vector<std::string> channelNames;
 };
 
 // Renders up to `seconds` (0 = to the end) with libopenmpt's default settings and the
