@@ -41,7 +41,7 @@ void WriteHeader(ByteWriter& o, const Module& m, int instruments, int samples)
     o.U8(0);
     o.U16(0);
     o.U32(0);
-    o.U32(0);
+    o.U32(m.itReserved);
     for (int i = 0; i < 64; ++i)
         o.U8(i < m.channels ? (i % 2 ? 48 : 16) : 32);
     for (int i = 0; i < 64; ++i)

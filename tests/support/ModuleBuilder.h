@@ -108,8 +108,10 @@ struct Module {
     // IT: embed a MIDI macro configuration whose SF0 macro sets the filter resonance
     // (libopenmpt's default sets the cutoff).
     bool itMidiMacros = false;
-    // IT: the tracker version (0x5xxx: OpenMPT x.xx).
+    // IT: the tracker version (0x5xxx: OpenMPT x.xx; 0x1xxx: Schism Tracker) and the
+    // header's reserved field (Schism Tracker's build day from 0x1FFF on).
     int itTrackerVersion = 0x0214;
+    std::uint32_t itReserved = 0;
     // IT: blocks between the header's tables and the first instrument (pattern and
     // channel names, mix plugins), as stored.
     Bytes itBlocks;

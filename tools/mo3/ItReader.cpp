@@ -86,8 +86,6 @@ bool RecogniseItTracker(const ItHeader& h, Module& module)
 {
     if (h.cwtv > 0x888 && h.cwtv <= 0xFFF)
         Fail("OpenMPT MPTM files are not supported");
-    if ((h.cwtv >> 12) == 1)
-        Fail("IT files saved by Schism Tracker are not supported");
     const std::uint32_t reserved = h.Reserved();
     bool modPlugMade = false;
     if ((h.cwtv & 0xF000) == 0x5000) {
@@ -333,8 +331,11 @@ void ReadItExtensions(CModuleInput& in, std::size_t lastEnd, bool modPlugMade, b
         module.playback.behaviours.assign(kPlaybackFlagCount, false);
         module.playback.mixLevels = 0;
     }
-    if (atExtensions)
-        ReadSongExtensions(in, true, module);
+    const bool songExtensions = atExtensions && ReadSongExtensions(in, true, module);
+    // A copy always carries song extensions, and libopenmpt holds the tempo they give to
+    // 32 and up; the original's 31 would not survive.
+    if (!songExtensions && module.tempo < 32)
+        Fail("the module's tempo of %u is below the 32 an MO3 copy can start at", module.tempo);
 }
 
 void PlaceItPatterns(const std::vector<ItStoredPattern>& stored, Module& module)
@@ -350,13 +351,57 @@ void PlaceItPatterns(const std::vector<ItStoredPattern>& stored, Module& module)
     }
 }
 
-// Trackers that libopenmpt recognises only after it has read the patterns.
-void RecogniseItTrackerLate(const ItHeader& h, Module& module)
+// Days since a fixed origin, as Schism Tracker counts its versions.
+constexpr std::int32_t SchismDay(std::int32_t y, std::int32_t m, std::int32_t d)
 {
-    if (module.playback.lastSavedWith || (h.cwtv >> 12) != 0)
+    const std::int32_t mm = (m + 9) % 12;
+    const std::int32_t yy = y - mm / 10;
+    return yy * 365 + yy / 4 - yy / 100 + yy / 400 + (mm * 306 + 5) / 10 + (d - 1);
+}
+
+// Schism Tracker stores the day it was built; libopenmpt plays files of builds before
+// a fix the way those builds played them.
+void ApplySchismTrackerDate(const ItHeader& h, Module& module)
+{
+    constexpr std::int32_t kEpoch = SchismDay(2009, 10, 31);
+    // The stored day is unsigned; libopenmpt's sum wraps as a 32-bit number would.
+    const std::int32_t date = h.cwtv == 0x1FFF ? static_cast<std::int32_t>(static_cast<std::uint32_t>(kEpoch) + h.Reserved())
+                                               : kEpoch + (h.cwtv - 0x1050);
+    std::vector<bool>& flags = module.playback.behaviours;
+    if (date < SchismDay(2015, 1, 29) && module.linearSlides)
+        flags[kFlagPeriodsAreHertz] = false;
+    else if (date < SchismDay(2021, 5, 2) && !module.linearSlides)
+        flags[kFlagPeriodsAreHertz] = false;
+    if (date < SchismDay(2016, 5, 13))
+        flags[kFlagItShortSampleRetrig] = false;
+    if (date < SchismDay(2021, 5, 2)) {
+        flags[kFlagItDoNotOverrideChannelPan] = false;
+        flags[kFlagItPanningReset] = false;
+    }
+    if (date < SchismDay(2021, 11, 1)) {
+        flags[kFlagImprecisePingPongLoops] = true;
+        flags[kFlagItPitchPanSeparation] = false;
+    }
+}
+
+// Trackers that libopenmpt recognises only after it has read the patterns.
+void RecogniseItTrackerLate(const ItHeader& h, bool beRoTracker, Module& module)
+{
+    if (module.playback.lastSavedWith)
         return;
-    if (h.cwtv == 0x0214 && h.cmwt == 0x0200 && h.highlight[0] == 0 && h.highlight[1] == 0 && h.Reserved() == 0 &&
-        !(h.flags == 9 && h.special == 0 && h.instrumentCount == 0 && h.patternCount + 1 == h.orderCount)) {
+    if ((h.cwtv >> 12) == 1) {
+        ApplySchismTrackerDate(h, module);
+        return;
+    }
+    if ((h.cwtv >> 12) != 0 || beRoTracker)
+        return;
+    const bool openSpc = h.cwtv == 0x0214 && h.cmwt == 0x0200 && h.flags == 9 && h.special == 0 && h.highlight[0] == 0 &&
+                         h.highlight[1] == 0 && h.instrumentCount == 0 && h.patternCount + 1 == h.orderCount &&
+                         h.globalVolume == 128 && h.mixVolume == 100 && h.speed == 1 && h.separation == 128 &&
+                         h.pitchWheelDepth == 0 && h.messageLength == 0 && h.messageOffset == 0 && h.Reserved() == 0;
+    if (openSpc)
+        return;
+    if (h.cwtv == 0x0214 && h.cmwt == 0x0200 && h.highlight[0] == 0 && h.highlight[1] == 0 && h.Reserved() == 0) {
         module.playback.lastSavedWith = 0x010000A5;
     } else if (h.cwtv == 0x0214 && h.cmwt == 0x0214 && std::memcmp(h.reserved, "CHBI", 4) == 0) {
         module.playback.behaviours[kFlagItShortSampleRetrig] = false;
@@ -388,7 +433,7 @@ Module ReadIt(const std::uint8_t* data, std::size_t size)
     ReadItExtensions(in, lastEnd, modPlugMade, beRoTracker, module);
     CheckItChannels(header, module);
     PlaceItPatterns(patterns, module);
-    RecogniseItTrackerLate(header, module);
+    RecogniseItTrackerLate(header, beRoTracker, module);
     return module;
 }
 

@@ -53,7 +53,7 @@ const Damage kDamages[] = {
     {"xm_old_version", false, 58, 0x02, "not supported"},
     {"xm_pattern_beyond_end", false, 336 + 8, 0xFF, "ends inside"},
     {"it_signature", true, 1, 'X', "not an XM or IT module"},
-    {"it_schism", true, 0x29, 0x10, "Schism"},
+    {"it_tempo_31", true, 0x33, 31, "tempo of 31"},
     {"it_muted_channel", true, 0x40, 0x80 | 32, "muted"},
 };
 

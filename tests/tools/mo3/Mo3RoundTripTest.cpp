@@ -148,6 +148,19 @@ std::vector<std::uint8_t> ItUnsignedDelta() { return ItWithConversion(0x04); }
 std::vector<std::uint8_t> ItPolyTrackerDelta() { return ItWithConversion(0x09); }
 std::vector<std::uint8_t> ItBigEndian() { return ItWithConversion(0x03); }
 
+// Files of Schism Tracker builds before and after the fixes libopenmpt knows of
+// (2009, the first dated build, and a day in 2022): libopenmpt plays the older one
+// with Hertz-based linear slides and the old ping-pong loops, and the copy must too.
+Module SchismSong(int trackerVersion, std::uint32_t day)
+{
+    Module m = testmodules::SampleSong(true);
+    m.itTrackerVersion = trackerVersion;
+    m.itReserved = day;
+    return m;
+}
+std::vector<std::uint8_t> ItSchism2009() { return testmodules::ItFile(SchismSong(0x1050, 0)); }
+std::vector<std::uint8_t> ItSchism2022() { return testmodules::ItFile(SchismSong(0x1FFF, 4500)); }
+
 Module SongWithMidiEffects(bool macros)
 {
     Module m = testmodules::SampleSong(true);
@@ -194,8 +207,18 @@ INSTANTIATE_TEST_SUITE_P(Modules, BuiltModuleTest,
                                          BuiltCase{"it_sustain_loops", ItSustainLoops}, BuiltCase{"it_adpcm", ItAdpcm},
                                          BuiltCase{"xm_adpcm", XmAdpcm}, BuiltCase{"it_unsigned_delta", ItUnsignedDelta},
                                          BuiltCase{"it_polytracker_delta", ItPolyTrackerDelta},
-                                         BuiltCase{"it_big_endian", ItBigEndian}),
+                                         BuiltCase{"it_big_endian", ItBigEndian},
+                                         BuiltCase{"it_schism_2009", ItSchism2009},
+                                         BuiltCase{"it_schism_2022", ItSchism2022}),
                          [](const testing::TestParamInfo<BuiltCase>& info) { return info.param.name; });
+
+// The build day changes the sound, so the cases above check that the copy follows it.
+TEST(Mo3RoundTripTest, SchismTrackerBuildDayMatters)
+{
+    const mo3test::Rendering old = mo3test::RenderModule(ItSchism2009(), 5);
+    const mo3test::Rendering recent = mo3test::RenderModule(ItSchism2022(), 5);
+    EXPECT_GT(mo3test::Compare(old, recent).differing, 0u);
+}
 
 // The embedded macros change the sound, so the case above checks that the copy keeps them.
 TEST(Mo3RoundTripTest, EmbeddedMidiMacrosMatter)
