@@ -30,7 +30,7 @@ void WriteHeader(ByteWriter& o, const Module& m, int instruments, int samples)
     o.U16(samples);
     o.U16(static_cast<int>(m.patterns.size()));
     o.U16(m.itTrackerVersion);
-    o.U16(0x0214);
+    o.U16(m.itFormatVersion);
     o.U16(0x01 | (m.itInstrumentMode ? 0x04 : 0) | (m.linearSlides ? 0x08 : 0) | (m.itMidiMacros ? 0x80 : 0));
     o.U16(0x0004 | (m.itMidiMacros ? 0x08 : 0));
     o.U8(128); // global volume
@@ -43,7 +43,7 @@ void WriteHeader(ByteWriter& o, const Module& m, int instruments, int samples)
     o.U32(0);
     o.U32(m.itReserved);
     for (int i = 0; i < 64; ++i)
-        o.U8(i < m.channels ? (i % 2 ? 48 : 16) : 32);
+        o.U8(i < m.channels ? (i % 2 ? 48 : 16) | (i == m.itMutedChannel ? 0x80 : 0) : 32);
     for (int i = 0; i < 64; ++i)
         o.U8(i < m.channels ? 64 - i * 4 : 64);
     o.Append(m.orders);
@@ -203,6 +203,7 @@ Bytes ItFile(const Module& m)
     for (int i = 0; i < instruments; ++i, slot += 4) {
         o.Put32(slot, static_cast<std::uint32_t>(o.d.size()));
         WriteInstrument(o, m.instruments[static_cast<std::size_t>(i)], i + 1);
+        o.Append(m.itInstrumentTail);
     }
     for (const Instrument& in : m.instruments) {
         o.Put32(slot, static_cast<std::uint32_t>(o.d.size()));

@@ -112,6 +112,12 @@ struct Module {
     // header's reserved field (Schism Tracker's build day from 0x1FFF on).
     int itTrackerVersion = 0x0214;
     std::uint32_t itReserved = 0;
+    int itFormatVersion = 0x0214;
+    // IT: bytes after each instrument header (OpenMPT's sample map high bytes, ModPlug's
+    // modular block).
+    Bytes itInstrumentTail;
+    // IT: a channel (0-based) muted in the header, -1 for none.
+    int itMutedChannel = -1;
     // IT: blocks between the header's tables and the first instrument (pattern and
     // channel names, mix plugins), as stored.
     Bytes itBlocks;

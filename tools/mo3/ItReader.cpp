@@ -96,7 +96,9 @@ bool RecogniseItTracker(const ItHeader& h, Module& module)
             version |= reserved & 0xFFFF;
         module.playback.lastSavedWith = version;
     } else if (h.cmwt == 0x888 || h.cwtv == 0x888) {
-        Fail("IT files saved by OpenMPT 1.17 are not supported");
+        // OpenMPT 1.17 to 1.18; its song extensions name the exact version.
+        module.playback.lastSavedWith = 0x01170000;
+        modPlugMade = true;
     } else if (h.cwtv == 0x0217 && h.cmwt == 0x0200 && reserved == 0) {
         module.playback.lastSavedWith = std::memchr(h.channelPan, 0xFF, 64) ? 0x01160000 : 0x01170000;
         modPlugMade = true;
@@ -245,6 +247,34 @@ void ReadItMessage(CModuleInput& in, const ItHeader& h, Module& module)
     module.message.resize(module.message.find('\0') == std::string::npos ? length : module.message.find('\0'));
 }
 
+// What OpenMPT may store behind an instrument header: the high bytes of the sample map
+// (when the header's last four bytes say "MPTX" or "XTPM"), then ModPlug's modular
+// block ("MSNI"), of which libopenmpt reads the mix plugin ("GULP").
+void ReadItInstrumentTail(CModuleInput& in, std::size_t offset, Instrument& instrument)
+{
+    const std::uint8_t* header = in.Current();
+    if (std::memcmp(header, "IMPI", 4) != 0)
+        return; // a blank instrument: libopenmpt reads nothing more of it
+    std::size_t size = kItInstrumentSize;
+    const std::uint8_t* padding = header + kItInstrumentSize - 4;
+    if (std::memcmp(padding, "MPTX", 4) == 0 || std::memcmp(padding, "XTPM", 4) == 0) {
+        for (std::size_t i = 0; i < 120; ++i) {
+            const std::size_t at = kItInstrumentSize + i;
+            const std::uint8_t high = at < in.Remaining() ? header[at] : 0;
+            instrument.keyboard[i] = static_cast<std::uint16_t>(instrument.keyboard[i] | (high << 8));
+        }
+        size += 120;
+    }
+    if (offset + size + 4 > in.Size() || std::memcmp(header + size, "MSNI", 4) != 0)
+        return;
+    in.Seek(offset + size + 4, "an instrument's modular block");
+    const std::size_t length = in.CanRead(4) ? std::min<std::size_t>(in.U32("an instrument's modular block"), in.Remaining()) : 0;
+    if (length >= 4 && std::memcmp(in.Current(), "GULP", 4) == 0) {
+        const std::uint8_t plugin = length >= 5 ? in.Current()[4] : 0;
+        instrument.mixPlugin = plugin > 250 ? 0 : plugin;
+    }
+}
+
 void ReadItInstruments(CModuleInput& in, const ItHeader& h, const ItOffsets& offsets, Module& module)
 {
     if (!module.instrumentMode)
@@ -255,9 +285,7 @@ void ReadItInstruments(CModuleInput& in, const ItHeader& h, const ItOffsets& off
             Fail("instrument %zu is missing or cut off", i + 1);
         in.Seek(offsets.instruments[i], "an instrument");
         ReadItInstrument(CByteReader(in.Current(), kItInstrumentSize), module.instruments[i]);
-        in.Skip(kItInstrumentSize, "an instrument");
-        if (in.CanRead(4) && std::memcmp(in.Current(), "MSNI", 4) == 0)
-            Fail("instrument %zu carries ModPlug's per-instrument extension (MSNI), which MO3 copies cannot carry", i + 1);
+        ReadItInstrumentTail(in, offsets.instruments[i], module.instruments[i]);
     }
 }
 
@@ -307,13 +335,29 @@ std::vector<ItStoredPattern> ReadItPatterns(CModuleInput& in, const ItOffsets& o
     return patterns;
 }
 
-void CheckItChannels(const ItHeader& h, const Module& module)
+void CheckItChannels(const Module& module)
 {
     if (module.channels > 64)
         Fail("the module uses %u channels; MO3 copies carry at most 64", module.channels);
-    for (std::size_t i = 0; i < module.channels; ++i) {
-        if (h.channelPan[i] != 0xFF && (h.channelPan[i] & 0x80))
-            Fail("channel %zu is muted, which an MO3 copy cannot express", i + 1);
+}
+
+// A muted channel still plays its effects, but is never heard. MO3 has no mute; a
+// channel volume of zero silences the channel the same way as long as nothing in its
+// patterns sets the channel volume again (or could, through a MIDI macro).
+void SilenceMutedItChannels(const ItHeader& h, Module& module)
+{
+    for (std::size_t channel = 0; channel < module.channels; ++channel) {
+        if (h.channelPan[channel] == 0xFF || !(h.channelPan[channel] & 0x80))
+            continue;
+        for (const Pattern& pattern : module.patterns) {
+            for (std::size_t row = 0; row < pattern.rows; ++row) {
+                const std::uint8_t command = pattern.cells[row * module.channels + channel].command;
+                if (command == kFxChannelVolume || command == kFxChannelVolSlide || command == kFxMidi ||
+                    command == kFxSmoothMidi)
+                    Fail("channel %zu is muted and sets its volume, which an MO3 copy cannot express", channel + 1);
+            }
+        }
+        module.channelVolume[channel] = 0;
     }
 }
 
@@ -431,8 +475,9 @@ Module ReadIt(const std::uint8_t* data, std::size_t size)
     std::size_t lastEnd = ReadItSamples(in, header, offsets, module);
     const std::vector<ItStoredPattern> patterns = ReadItPatterns(in, offsets, module, lastEnd);
     ReadItExtensions(in, lastEnd, modPlugMade, beRoTracker, module);
-    CheckItChannels(header, module);
+    CheckItChannels(module);
     PlaceItPatterns(patterns, module);
+    SilenceMutedItChannels(header, module);
     RecogniseItTrackerLate(header, beRoTracker, module);
     return module;
 }

@@ -134,6 +134,9 @@ void WriteInstrument(CBytes& out, const Module& module, const Instrument& instru
     if (instrument.fadeOut > 0xFFFF)
         Fail("instrument \"%s\" fades out faster than MO3 can store", instrument.name.c_str());
     out.U16(instrument.fadeOut);
+    if (instrument.mixPlugin > 128)
+        Fail("instrument \"%s\" plays through mix plugin %u; MO3 instruments name plugins up to 128",
+             instrument.name.c_str(), instrument.mixPlugin);
     if (instrument.mixPlugin)
         out.U8(instrument.mixPlugin + 127u);
     else

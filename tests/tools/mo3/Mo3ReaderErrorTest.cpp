@@ -54,7 +54,6 @@ const Damage kDamages[] = {
     {"xm_pattern_beyond_end", false, 336 + 8, 0xFF, "ends inside"},
     {"it_signature", true, 1, 'X', "not an XM or IT module"},
     {"it_tempo_31", true, 0x33, 31, "tempo of 31"},
-    {"it_muted_channel", true, 0x40, 0x80 | 32, "muted"},
 };
 
 class DamagedModuleTest : public testing::TestWithParam<Damage> {};
@@ -84,6 +83,12 @@ TEST(Mo3ReaderErrorTest, RefusalsNameTheFeature)
     testmodules::Module mptm = testmodules::SampleSong(true);
     mptm.itTrackerVersion = 0x0890;
     refusals.push_back({"MPTM", testmodules::ItFile(mptm)});
+
+    testmodules::Module mutedVolume = testmodules::SampleSong(true);
+    mutedVolume.itMutedChannel = 1;
+    mutedVolume.patterns[0].At(0, 1).effect = 'M' - 64;
+    mutedVolume.patterns[0].At(0, 1).param = 0x20;
+    refusals.push_back({"muted and sets its volume", testmodules::ItFile(mutedVolume)});
 
     std::vector<std::uint8_t> opl = testmodules::ItFile(testmodules::SampleSong(true));
     std::search(opl.begin(), opl.end(), "IMPS", "IMPS" + 4)[46] = 0x40;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -81,8 +82,8 @@ Bytes InstrumentExtensions()
     return o.d;
 }
 
-// An echo on channel 1: a mix plugin of libopenmpt's own (DirectX Echo, default
-// parameters) and the routing of the channels to it.
+// An echo: a mix plugin of libopenmpt's own (DirectX Echo, default parameters), and
+// unless `channels` is 0 the routing of channel 1 (of that many) to it.
 Bytes MixPlugins(int channels)
 {
     ByteWriter o;
@@ -100,6 +101,8 @@ Bytes MixPlugins(int channels)
     o.Text("Echo", 64);
     o.U32(0); // no parameters stored: the plugin's defaults
     o.U32(0); // no further data
+    if (channels == 0)
+        return o.d;
     o.Text("CHFX", 4);
     o.U32(static_cast<std::uint32_t>(4 * channels));
     for (int channel = 0; channel < channels; ++channel)
@@ -142,6 +145,7 @@ struct BlockCase {
     Module (*build)(bool withBlocks);
     bool it;
     bool changesSound; // the blocks change what libopenmpt plays
+    void (*patch)(Bytes& file, bool withBlocks) = nullptr; // a change the builder cannot make
 };
 
 void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
@@ -149,7 +153,10 @@ void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 Bytes FileOf(const BlockCase& c, bool withBlocks)
 {
     const Module m = c.build(withBlocks);
-    return c.it ? testmodules::ItFile(m) : testmodules::XmFile(m);
+    Bytes file = c.it ? testmodules::ItFile(m) : testmodules::XmFile(m);
+    if (c.patch)
+        c.patch(file, withBlocks);
+    return file;
 }
 
 Module ItOpenMpt(bool withBlocks, bool instrumentBlocks, bool songBlocks, bool plugins)
@@ -173,6 +180,49 @@ Module ItNames(bool with)
     Module m = testmodules::SampleSong(true);
     if (with)
         m.itBlocks = Concat({Names("PNAM", 32, {"intro", "theme"}), Names("CNAM", 20, {"lead", "bass", "drums", "pad"})});
+    return m;
+}
+
+// OpenMPT 1.17 routed instruments to plugins in ModPlug's modular block after each
+// instrument header.
+Module ItOpenMpt117(bool with)
+{
+    Module m = testmodules::SampleSong(true);
+    m.itTrackerVersion = 0x0888;
+    m.itFormatVersion = 0x0888;
+    m.itBlocks = MixPlugins(0);
+    if (with) {
+        ByteWriter tail;
+        tail.Text("MSNI", 4);
+        tail.U32(5);
+        tail.Text("GULP", 4);
+        tail.U8(1);
+        m.itInstrumentTail = tail.d;
+    }
+    return m;
+}
+
+// OpenMPT's instruments for more than 255 samples: the sample map's high bytes follow
+// a header marked "MPTX". Here they point every note at samples the file lacks.
+Module ItSampleMapHighBytes(bool with)
+{
+    Module m = testmodules::SampleSong(true);
+    if (with)
+        m.itInstrumentTail.assign(120, 1);
+    return m;
+}
+void MarkExtendedInstruments(Bytes& file, bool with)
+{
+    for (auto at = file.begin(); with && (at = std::search(at, file.end(), "IMPI", "IMPI" + 4)) != file.end(); at += 4)
+        std::copy_n("MPTX", 4, at + 550);
+}
+
+// A muted channel: its effects still play, its notes are never heard.
+Module ItMutedChannel(bool with)
+{
+    Module m = testmodules::SampleSong(true);
+    if (with)
+        m.itMutedChannel = 1;
     return m;
 }
 
@@ -240,6 +290,10 @@ INSTANTIATE_TEST_SUITE_P(Blocks, TrackerBlockTest,
                                          BlockCase{"it_instrument_extensions_alone", ItInstrumentExtensionsAlone, true, true},
                                          BlockCase{"it_mix_plugins", ItPlugins, true, true},
                                          BlockCase{"it_names", ItNames, true, false},
+                                         BlockCase{"it_openmpt_117_instrument_plugins", ItOpenMpt117, true, true},
+                                         BlockCase{"it_sample_map_high_bytes", ItSampleMapHighBytes, true, true,
+                                                   MarkExtendedInstruments},
+                                         BlockCase{"it_muted_channel", ItMutedChannel, true, true},
                                          BlockCase{"xm_openmpt", XmOpenMpt, false, true},
                                          BlockCase{"xm_modplug_midi_macros", XmModPlugMacros, false, true}),
                          [](const testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
