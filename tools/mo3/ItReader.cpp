@@ -431,6 +431,8 @@ void ApplySchismTrackerDate(const ItHeader& h, Module& module)
 // Trackers that libopenmpt recognises only after it has read the patterns.
 void RecogniseItTrackerLate(const ItHeader& h, bool beRoTracker, Module& module)
 {
+    if (!module.playback.lastSavedWith && h.cwtv == 0x0888)
+        module.playback.lastSavedWith = 0x01170000; // early OpenMPT 1.17 builds could leave it out
     if (module.playback.lastSavedWith)
         return;
     if ((h.cwtv >> 12) == 1) {
