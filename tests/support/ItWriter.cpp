@@ -99,6 +99,38 @@ void WriteInstrument(ByteWriter& o, const Instrument& in, int sampleNumber)
     o.U32(0);
 }
 
+// The instrument layout of Impulse Tracker 1.x: a volume envelope of byte ticks and
+// values (ended by tick 0xFF), no panning or pitch envelope.
+void WriteOldInstrument(ByteWriter& o, const Instrument& in, int sampleNumber)
+{
+    const Envelope& e = in.volume;
+    o.Text("IMPI", 4);
+    o.Text("", 13);
+    o.U8(e.flags & 0x07);
+    o.U8(e.loopStart);
+    o.U8(e.loopEnd);
+    o.U8(e.sustainStart);
+    o.U8(e.sustainEnd);
+    o.U16(0);
+    o.U16(in.fadeOut);
+    o.U8(in.newNoteAction);
+    o.U8(in.duplicateCheck);
+    o.U16(0);
+    o.U8(1);
+    o.U8(0);
+    o.Text(in.name, 26);
+    o.Zeros(6);
+    for (int n = 0; n < 120; ++n) {
+        o.U8(n);
+        o.U8(sampleNumber);
+    }
+    o.Zeros(200);
+    for (std::size_t i = 0; i < 25; ++i) {
+        o.U8(i < e.points.size() ? e.points[i].first : 0xFF);
+        o.U8(i < e.points.size() ? e.points[i].second : 0);
+    }
+}
+
 void WriteSampleData(ByteWriter& o, const Sample& s)
 {
     for (const std::vector<int>* channel : {&s.frames, &s.right}) {
@@ -202,7 +234,10 @@ Bytes ItFile(const Module& m)
     std::size_t slot = table;
     for (int i = 0; i < instruments; ++i, slot += 4) {
         o.Put32(slot, static_cast<std::uint32_t>(o.d.size()));
-        WriteInstrument(o, m.instruments[static_cast<std::size_t>(i)], i + 1);
+        if (m.itFormatVersion < 0x0200)
+            WriteOldInstrument(o, m.instruments[static_cast<std::size_t>(i)], i + 1);
+        else
+            WriteInstrument(o, m.instruments[static_cast<std::size_t>(i)], i + 1);
         o.Append(m.itInstrumentTail);
     }
     for (const Instrument& in : m.instruments) {

@@ -112,7 +112,7 @@ struct Module {
     // header's reserved field (Schism Tracker's build day from 0x1FFF on).
     int itTrackerVersion = 0x0214;
     std::uint32_t itReserved = 0;
-    int itFormatVersion = 0x0214;
+    int itFormatVersion = 0x0214; // below 0x0200: Impulse Tracker 1.x instruments
     // IT: bytes after each instrument header (OpenMPT's sample map high bytes, ModPlug's
     // modular block).
     Bytes itInstrumentTail;

@@ -225,6 +225,51 @@ void ReadItInstrument(CByteReader h, Instrument& instrument)
     LimitItInstrument(instrument);
 }
 
+void ReadItOldInstrument(CByteReader h, Instrument& instrument)
+{
+    for (std::size_t i = 0; i < 120; ++i)
+        instrument.noteMap[i] = static_cast<std::uint8_t>(i + 1);
+    if (!ReadId(h, "IMPI"))
+        return; // libopenmpt keeps a blank instrument
+    instrument.filename = ReadItText(h, 13);
+    Envelope& volume = instrument.volumeEnvelope;
+    const std::uint8_t flags = h.U8();
+    volume.enabled = (flags & 0x01) != 0;
+    volume.loop = (flags & 0x02) != 0;
+    volume.sustain = (flags & 0x04) != 0;
+    volume.loopStart = h.U8();
+    volume.loopEnd = h.U8();
+    volume.sustainStart = h.U8();
+    volume.sustainEnd = h.U8();
+    h.Advance(2);
+    instrument.fadeOut = static_cast<std::uint32_t>(h.U16()) << 6;
+    instrument.newNoteAction = h.U8();
+    instrument.duplicateCheck = h.U8();
+    h.Advance(4); // tracker version, sample count, unused
+    instrument.name = ReadItText(h, 26);
+    h.Advance(6);
+    for (std::size_t i = 0; i < 120; ++i) {
+        const std::uint8_t note = h.U8();
+        instrument.keyboard[i] = h.U8();
+        if (note < 120)
+            instrument.noteMap[i] = static_cast<std::uint8_t>(note + 1);
+    }
+    h.Advance(200); // the envelope drawn out tick by tick, which libopenmpt does not use
+    for (std::size_t i = 0; i < kMaxEnvelopeNodes; ++i) {
+        const std::uint8_t tick = h.U8();
+        const std::uint8_t value = h.U8();
+        if (tick == 0xFF)
+            break;
+        volume.nodes.push_back({tick, value});
+    }
+    if (std::max(volume.loopStart, volume.loopEnd) >= volume.nodes.size())
+        volume.loop = false;
+    if (std::max(volume.sustainStart, volume.sustainEnd) >= volume.nodes.size())
+        volume.sustain = false;
+    SanitizeEnvelope(volume);
+    LimitItInstrument(instrument);
+}
+
 void ReadItSample(CModuleInput& file, CByteReader h, std::uint16_t trackerVersion, Sample& sample, std::size_t& lastEnd)
 {
     if (!ReadId(h, "IMPS"))

@@ -16,6 +16,9 @@ constexpr std::size_t kItSampleHeaderSize = 80;
 
 // Reads an instrument header ("IMPI"; anything else leaves a blank instrument).
 void ReadItInstrument(CByteReader header, Instrument& instrument);
+// Reads an instrument header of Impulse Tracker 1.x (same size, older layout: a volume
+// envelope alone, no panning, pitch, filter or MIDI settings).
+void ReadItOldInstrument(CByteReader header, Instrument& instrument);
 
 // Reads a sample header ("IMPS"; anything else leaves an empty sample) and the sample's
 // data from `file`. `lastEnd` grows to the end of the data read.

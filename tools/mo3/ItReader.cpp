@@ -110,8 +110,6 @@ bool RecogniseItTracker(const ItHeader& h, Module& module)
         module.playback.lastSavedWith = 0x01170220;
         modPlugMade = true;
     }
-    if (h.cmwt < 0x0200 && (h.flags & 0x04) && h.instrumentCount)
-        Fail("IT 1.x instruments are not supported");
     if (h.patternCount > kMaxPatterns)
         Fail("the module has %u patterns, more than the %u libopenmpt reads", h.patternCount, kMaxPatterns);
     return modPlugMade;
@@ -284,8 +282,12 @@ void ReadItInstruments(CModuleInput& in, const ItHeader& h, const ItOffsets& off
         if (offsets.instruments[i] == 0 || offsets.instruments[i] + kItInstrumentSize > in.Size())
             Fail("instrument %zu is missing or cut off", i + 1);
         in.Seek(offsets.instruments[i], "an instrument");
-        ReadItInstrument(CByteReader(in.Current(), kItInstrumentSize), module.instruments[i]);
-        ReadItInstrumentTail(in, offsets.instruments[i], module.instruments[i]);
+        if (h.cmwt < 0x0200) {
+            ReadItOldInstrument(CByteReader(in.Current(), kItInstrumentSize), module.instruments[i]);
+        } else {
+            ReadItInstrument(CByteReader(in.Current(), kItInstrumentSize), module.instruments[i]);
+            ReadItInstrumentTail(in, offsets.instruments[i], module.instruments[i]);
+        }
     }
 }
 

@@ -158,6 +158,13 @@ Module SchismSong(int trackerVersion, std::uint32_t day)
     m.itReserved = day;
     return m;
 }
+// Impulse Tracker 1.x instruments: a volume envelope with a sustain point, fade-outs.
+std::vector<std::uint8_t> ItOldInstruments()
+{
+    Module m = testmodules::SampleSong(true);
+    m.itFormatVersion = 0x0100;
+    return testmodules::ItFile(m);
+}
 std::vector<std::uint8_t> ItSchism2009() { return testmodules::ItFile(SchismSong(0x1050, 0)); }
 std::vector<std::uint8_t> ItSchism2022() { return testmodules::ItFile(SchismSong(0x1FFF, 4500)); }
 
@@ -208,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Modules, BuiltModuleTest,
                                          BuiltCase{"xm_adpcm", XmAdpcm}, BuiltCase{"it_unsigned_delta", ItUnsignedDelta},
                                          BuiltCase{"it_polytracker_delta", ItPolyTrackerDelta},
                                          BuiltCase{"it_big_endian", ItBigEndian},
+                                         BuiltCase{"it_old_instruments", ItOldInstruments},
                                          BuiltCase{"it_schism_2009", ItSchism2009},
                                          BuiltCase{"it_schism_2022", ItSchism2022}),
                          [](const testing::TestParamInfo<BuiltCase>& info) { return info.param.name; });
