@@ -100,6 +100,7 @@ struct Module {
     int restart = 0; // XM
     bool linearSlides = true;
     bool packXmCells = true; // XM: flag-byte packing, else five bytes a cell
+    int xmVersion = 0x0104;  // XM: 0x0102 and 0x0103 store patterns and samples after the instruments
     Bytes orders;
     std::vector<Pattern> patterns;
     std::vector<Instrument> instruments;

@@ -43,6 +43,7 @@ void WriteEnvelopePoints(ByteWriter& o, const Envelope& e)
     }
 }
 
+// The instrument header and its sample's header (the data follows separately).
 void WriteInstrument(ByteWriter& o, const Instrument& in, char pad)
 {
     const std::size_t start = o.d.size();
@@ -83,6 +84,10 @@ void WriteInstrument(ByteWriter& o, const Instrument& in, char pad)
     o.U8(s.relativeNote);
     o.U8(s.coding == Sample::Coding::Adpcm ? 0xAD : 0);
     o.Text(s.name, 22, pad);
+}
+
+void WriteSampleData(ByteWriter& o, const Sample& s)
+{
     if (s.coding == Sample::Coding::Adpcm) {
         o.Append(AdpcmEncode(s.frames));
         return;
@@ -108,7 +113,7 @@ Bytes XmFile(const Module& m)
     o.Text(m.title, 20, m.textPad);
     o.U8(0x1A);
     o.Text(m.tracker, 20, m.textPad);
-    o.U16(0x0104);
+    o.U16(m.xmVersion);
     o.U32(276);
     o.U16(static_cast<int>(m.orders.size()));
     o.U16(m.restart);
@@ -120,18 +125,36 @@ Bytes XmFile(const Module& m)
     o.U16(m.tempo);
     for (std::size_t i = 0; i < 256; ++i)
         o.U8(i < m.orders.size() ? m.orders[i] : 0);
-    for (const Pattern& pattern : m.patterns) {
-        if (!pattern.cells.empty() && pattern.channels != m.channels)
-            throw std::invalid_argument("pattern channel count differs from the module's");
-        o.U32(9);
-        o.U8(0);
-        o.U16(static_cast<int>(pattern.rows));
-        const Bytes packed = pattern.cells.empty() ? pattern.packed : PackXmCells(pattern, m.packXmCells);
-        o.U16(static_cast<int>(packed.size()));
-        o.Append(packed);
-    }
-    for (const Instrument& instrument : m.instruments)
+    const bool oldLayout = m.xmVersion < 0x0104;
+    const auto writePatterns = [&] {
+        for (const Pattern& pattern : m.patterns) {
+            if (!pattern.cells.empty() && pattern.channels != m.channels)
+                throw std::invalid_argument("pattern channel count differs from the module's");
+            const bool byteRows = m.xmVersion == 0x0102;
+            o.U32(byteRows ? 8 : 9);
+            o.U8(0);
+            if (byteRows)
+                o.U8(static_cast<int>(pattern.rows) - 1);
+            else
+                o.U16(static_cast<int>(pattern.rows));
+            const Bytes packed = pattern.cells.empty() ? pattern.packed : PackXmCells(pattern, m.packXmCells);
+            o.U16(static_cast<int>(packed.size()));
+            o.Append(packed);
+        }
+    };
+    // Before version 1.04 the patterns and all sample data follow the instruments.
+    if (!oldLayout)
+        writePatterns();
+    for (const Instrument& instrument : m.instruments) {
         WriteInstrument(o, instrument, m.textPad);
+        if (!oldLayout)
+            WriteSampleData(o, instrument.sample);
+    }
+    if (oldLayout) {
+        writePatterns();
+        for (const Instrument& instrument : m.instruments)
+            WriteSampleData(o, instrument.sample);
+    }
     o.Append(m.trailer);
     return o.d;
 }

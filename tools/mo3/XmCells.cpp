@@ -88,14 +88,14 @@ Cell ConvertXmCell(const XmPackedCell& packed)
 
 } // namespace
 
-void ReadXmPatterns(CModuleInput& in, Module& module, std::uint16_t count)
+void ReadXmPatterns(CModuleInput& in, Module& module, std::uint16_t count, bool byteRowCount)
 {
     module.patterns.resize(count);
     for (Pattern& pattern : module.patterns) {
         const std::size_t start = in.Tell();
         const std::uint32_t headerSize = in.U32("a pattern header");
         in.Skip(1, "a pattern header");
-        std::uint32_t rows = in.U16("a pattern header");
+        std::uint32_t rows = byteRowCount ? in.U8("a pattern header") + 1u : in.U16("a pattern header");
         const std::uint16_t packedSize = in.U16("a pattern header");
         if (rows == 0)
             rows = 64;

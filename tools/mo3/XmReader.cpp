@@ -56,6 +56,7 @@ struct XmTrackerClues {
     bool openMpt = false;             // the tracker name starts "OpenMPT "
     std::uint32_t openMptVersion = 0; // the version that follows it
     bool midiMacros = false;          // the file embeds its MIDI macros
+    bool oldLayout = false;           // versions before 1.04: patterns and sample data after the instruments
 };
 
 // The fields of an instrument header that the reader uses, as stored.
@@ -124,8 +125,6 @@ void CheckXmHeader(const XmHeader& h)
 {
     if (h.channels == 0 || h.channels > 64)
         Fail("XM channel count %u is outside 1...64", h.channels);
-    if (h.version < 0x0104)
-        Fail("XM version %x.%02x is not supported (1.04 is)", h.version >> 8, h.version & 0xFF);
     if (h.orderCount > 256)
         Fail("XM order list of %u entries is longer than 256", h.orderCount);
     if (h.speed > 255)
@@ -192,9 +191,15 @@ XmTrackerClues GuessXmTracker(const XmHeader& h, Module& module)
     XmTrackerClues clues;
     const char* tracker = reinterpret_cast<const char*>(h.trackerName);
     clues.nullInName = std::memchr(h.songName, 0, sizeof(h.songName)) != nullptr;
+    clues.oldLayout = h.version < 0x0104;
     unsigned& guess = clues.guess;
     if (std::memcmp(tracker, "FastTracker v2.00   ", 20) == 0 && h.headerSize == 276) {
-        guess = clues.nullInName ? (kGuessFt2Clone | kGuessNewModPlug | kGuessEmptyOrders) : (kGuessFt2Generic | kGuessNewModPlug);
+        if (h.version < 0x0104)
+            guess = kGuessFt2Generic | kGuessConfirmed;
+        else if (clues.nullInName)
+            guess = kGuessFt2Clone | kGuessNewModPlug | kGuessEmptyOrders;
+        else
+            guess = kGuessFt2Generic | kGuessNewModPlug;
     } else if (std::memcmp(tracker, "FastTracker v 2.00  ", 20) == 0) {
         guess = kGuessOldModPlug;
     } else {
@@ -403,25 +408,29 @@ void ReadXmAdpcmData(CModuleInput& in, Sample& sample)
     in.Skip(stored, "sample data");
 }
 
-void ReadXmSampleData(CModuleInput& in, const XmSampleStorage& storage, Sample& sample)
+// Files before version 1.04 store the data of all samples after the patterns, each as
+// long as its frames need (1.04 files give each sample the bytes its header states,
+// and may hold Ogg Vorbis instead).
+void ReadXmSampleData(CModuleInput& in, const XmSampleStorage& storage, bool oldLayout, Sample& sample)
 {
     // libopenmpt decodes sample data made of Ogg pages as Ogg Vorbis (the "OXM" variant).
-    if (storage.bytes >= 8 && in.CanRead(4) && std::memcmp(in.Current(), "OggS", 4) == 0)
+    if (!oldLayout && storage.bytes >= 8 && in.CanRead(4) && std::memcmp(in.Current(), "OggS", 4) == 0)
         Fail("sample \"%s\" is Ogg Vorbis compressed, which is not supported", sample.name.c_str());
     if (storage.reserved == 0xAD && !(storage.flags & 0x30)) {
         ReadXmAdpcmData(in, sample);
         SanitizeSampleLoops(sample);
         return;
     }
-    const std::size_t available = std::min<std::size_t>(storage.bytes, in.Remaining());
-    const std::uint8_t* stored = in.Current();
-    in.Skip(available, "sample data");
     SampleFormat format;
     format.sixteenBit = (storage.flags & 0x10) != 0;
     format.stereo = (storage.flags & 0x20) != 0;
     format.coding = SampleCoding::Delta;
     if (sample.length > kMaxSampleLength)
         Fail("sample \"%s\" is longer than libopenmpt accepts", sample.name.c_str());
+    const std::size_t bytes = oldLayout ? StoredSampleBytes(format, sample.length) : storage.bytes;
+    const std::size_t available = std::min<std::size_t>(bytes, in.Remaining());
+    const std::uint8_t* stored = in.Current();
+    in.Skip(available, "sample data");
     if (available < StoredSampleBytes(format, sample.length)) {
         if (format.stereo)
             Fail("the file ends inside the data of stereo sample \"%s\"", sample.name.c_str());
@@ -436,7 +445,10 @@ void ReadXmSampleData(CModuleInput& in, const XmSampleStorage& storage, Sample& 
     SanitizeSampleLoops(sample);
 }
 
-void ReadXmInstrument(CModuleInput& in, XmTrackerClues& clues, Module& module, Instrument& instrument)
+// Reads an instrument with its sample headers, and its samples' data unless the file
+// stores that after the patterns (then `deferred` collects how each is stored).
+void ReadXmInstrument(CModuleInput& in, XmTrackerClues& clues, Module& module, Instrument& instrument,
+                      std::vector<XmSampleStorage>& deferred)
 {
     const XmInstrumentHeader h = ReadXmInstrumentHeader(in);
     UpdateGuessFromInstrument(h, clues, module);
@@ -462,8 +474,12 @@ void ReadXmInstrument(CModuleInput& in, XmTrackerClues& clues, Module& module, I
     std::vector<XmSampleStorage> storage(h.sampleCount);
     for (std::uint16_t s = 0; s < h.sampleCount; ++s)
         storage[s] = ReadXmSampleHeader(in, instrument, clues, module.samples[first + s]);
+    if (clues.oldLayout) {
+        deferred.insert(deferred.end(), storage.begin(), storage.end());
+        return;
+    }
     for (std::uint16_t s = 0; s < h.sampleCount; ++s)
-        ReadXmSampleData(in, storage[s], module.samples[first + s]);
+        ReadXmSampleData(in, storage[s], false, module.samples[first + s]);
 }
 
 // Skips `count` bytes, or to the end of the file, as libopenmpt does past names and
@@ -545,7 +561,8 @@ void ApplyXmTrackerGuess(const XmTrackerClues& clues, Module& module)
     if (guess & kGuessFt2Generic) {
         module.playback.mixLevels = 5;
         module.playback.clearZxxMacros = !clues.midiMacros;
-        module.playback.behaviours[kFlagFt2VolumeRamping] = true;
+        // FastTracker 2 ramps volume changes from version 1.04 on.
+        module.playback.behaviours[kFlagFt2VolumeRamping] = !clues.oldLayout;
     }
     // Periods are computed from finetune and transpose, never in Hertz, for XM.
     module.playback.behaviours[kFlagPeriodsAreHertz] = false;
@@ -581,10 +598,17 @@ Module ReadXm(const std::uint8_t* data, std::size_t size)
     CModuleInput in(data, size);
     ReadXmOrders(in, header, clues, module);
     in.Seek(static_cast<std::size_t>(header.headerSize) + 60, "the first pattern");
-    ReadXmPatterns(in, module, header.patternCount);
+    if (!clues.oldLayout)
+        ReadXmPatterns(in, module, header.patternCount, false);
     module.instruments.resize(std::min<std::uint16_t>(header.instrumentCount, 255));
+    std::vector<XmSampleStorage> deferred;
     for (Instrument& instrument : module.instruments)
-        ReadXmInstrument(in, clues, module, instrument);
+        ReadXmInstrument(in, clues, module, instrument, deferred);
+    if (clues.oldLayout) {
+        ReadXmPatterns(in, module, header.patternCount, header.version == 0x0102);
+        for (std::size_t i = 0; i < deferred.size(); ++i)
+            ReadXmSampleData(in, deferred[i], true, module.samples[i]);
+    }
     ReadXmTrailer(in, clues, module);
     ApplyXmTrackerGuess(clues, module);
     ReadXmExtensions(in, module);

@@ -50,7 +50,6 @@ struct Damage {
 const Damage kDamages[] = {
     {"xm_signature", false, 0, 'X', "not an XM or IT module"},
     {"xm_no_channels", false, 68, 0, "channel count 0"},
-    {"xm_old_version", false, 58, 0x02, "not supported"},
     {"xm_pattern_beyond_end", false, 336 + 8, 0xFF, "ends inside"},
     {"it_signature", true, 1, 'X', "not an XM or IT module"},
     {"it_tempo_31", true, 0x33, 31, "tempo of 31"},

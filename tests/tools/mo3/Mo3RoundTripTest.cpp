@@ -64,6 +64,16 @@ std::vector<std::uint8_t> ItSamples()
     m.itInstrumentMode = false;
     return testmodules::ItFile(m);
 }
+// XM versions before 1.04: patterns and sample data after the instruments (1.02 also
+// counts pattern rows in a byte).
+std::vector<std::uint8_t> XmVersion(int version)
+{
+    Module m = testmodules::SampleSong(false);
+    m.xmVersion = version;
+    return testmodules::XmFile(m);
+}
+std::vector<std::uint8_t> Xm102() { return XmVersion(0x0102); }
+std::vector<std::uint8_t> Xm103() { return XmVersion(0x0103); }
 std::vector<std::uint8_t> ItAmiga()
 {
     Module m = testmodules::SampleSong(true);
@@ -203,6 +213,7 @@ TEST_P(BuiltModuleTest, CopyWithPlainPcmSamplesSoundsTheSame)
 
 INSTANTIATE_TEST_SUITE_P(Modules, BuiltModuleTest,
                          testing::Values(BuiltCase{"xm_linear", XmLinear}, BuiltCase{"xm_amiga", XmAmiga},
+                                         BuiltCase{"xm_102", Xm102}, BuiltCase{"xm_103", Xm103},
                                          BuiltCase{"xm_milkytracker", XmMilkyTracker},
                                          BuiltCase{"it_instruments", ItInstruments}, BuiltCase{"it_samples", ItSamples},
                                          BuiltCase{"it_amiga", ItAmiga}, BuiltCase{"it_midi_macros", ItMidiMacros},
