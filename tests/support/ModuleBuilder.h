@@ -66,6 +66,8 @@ struct Sample {
     // or as ModPlug's 4-bit ADPCM (8-bit mono only).
     enum class Coding { Plain, ItCompressed, ItCompressed215, Adpcm };
     Coding coding = Coding::Plain;
+    // XM: data stored as given instead of `frames` (its header then states these bytes).
+    Bytes raw;
 };
 
 // An instrument playing one sample on every note (XM: sample 0; IT: its own sample).

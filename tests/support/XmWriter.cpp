@@ -74,7 +74,7 @@ void WriteInstrument(ByteWriter& o, const Instrument& in, char pad)
 
     const Sample& s = in.sample;
     const int bytes = s.sixteenBit ? 2 : 1;
-    o.U32(static_cast<std::uint32_t>(s.frames.size() * static_cast<std::size_t>(bytes)));
+    o.U32(static_cast<std::uint32_t>(s.raw.empty() ? s.frames.size() * static_cast<std::size_t>(bytes) : s.raw.size()));
     o.U32(s.loopStart * static_cast<std::uint32_t>(bytes));
     o.U32(s.loopLength * static_cast<std::uint32_t>(bytes));
     o.U8(s.volume);
@@ -88,6 +88,10 @@ void WriteInstrument(ByteWriter& o, const Instrument& in, char pad)
 
 void WriteSampleData(ByteWriter& o, const Sample& s)
 {
+    if (!s.raw.empty()) {
+        o.Append(s.raw);
+        return;
+    }
     if (s.coding == Sample::Coding::Adpcm) {
         o.Append(AdpcmEncode(s.frames));
         return;

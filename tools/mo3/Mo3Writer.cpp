@@ -37,6 +37,7 @@ constexpr std::uint16_t kSampleSustain = 0x100;
 constexpr std::uint16_t kSampleSustainPingPong = 0x200;
 constexpr std::uint16_t kSampleStereo = 0x400;
 constexpr std::uint16_t kSampleDeltaPrediction = 0x4000;
+constexpr std::uint16_t kSampleOggVorbis = 0x3000;
 
 class CBytes {
 public:
@@ -187,7 +188,9 @@ void WriteSampleHeader(CBytes& out, const Module& module, const Sample& sample, 
         flags |= kSampleSustain;
     if (sample.pingPongSustain)
         flags |= kSampleSustainPingPong;
-    if (packedSize)
+    if (!sample.vorbis.empty())
+        flags |= kSampleOggVorbis;
+    else if (packedSize)
         flags |= kSampleDeltaPrediction;
     out.U16(flags);
     out.U8(sample.vibratoType);
@@ -197,7 +200,8 @@ void WriteSampleHeader(CBytes& out, const Module& module, const Sample& sample, 
     out.U8(sample.globalVolume);
     out.U32(sample.sustainStart);
     out.U32(sample.sustainEnd);
-    out.U32(static_cast<std::uint32_t>(packedSize)); // 0: plain PCM
+    // The stored size (0: plain PCM); Ogg streams have their own header, none is shared.
+    out.U32(static_cast<std::uint32_t>(sample.vorbis.empty() ? packedSize : sample.vorbis.size()));
     out.U16(0);
     if (out.data.size() - start != 41)
         Fail("internal error: MO3 sample record has the wrong size");
@@ -372,12 +376,17 @@ void WritePatternData(CBytes& music, const Module& module, const Mo3Tracks& trac
     }
 }
 
-// Writes the sample headers; returns each sample's data as stored: delta-prediction
-// packed where that is smaller, else plain PCM.
+// Writes the sample headers; returns each sample's data as stored: Ogg Vorbis as the
+// original stores it, delta-prediction packed where that is smaller, else plain PCM.
 std::vector<std::vector<std::uint8_t>> WriteSamples(CBytes& music, const Module& module, const Mo3Options& options)
 {
     std::vector<std::vector<std::uint8_t>> stored;
     for (const Sample& sample : module.samples) {
+        if (!sample.vorbis.empty()) {
+            WriteSampleHeader(music, module, sample, 0);
+            stored.push_back(sample.vorbis);
+            continue;
+        }
         std::vector<std::uint8_t> packed = options.packSamples ? PackDeltaPrediction(sample) : std::vector<std::uint8_t>{};
         const bool usePacked = !packed.empty() && packed.size() < sample.data.size();
         WriteSampleHeader(music, module, sample, usePacked ? packed.size() : 0);

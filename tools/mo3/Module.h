@@ -177,6 +177,9 @@ struct Sample {
     std::uint8_t vibratoRate = 0;
     // Signed little-endian PCM; for stereo samples all left frames, then all right frames.
     std::vector<std::uint8_t> data;
+    // An Ogg Vorbis stream ("OXM" files) kept as stored, for libopenmpt to decode the same
+    // way from the copy; `data` then stays empty.
+    std::vector<std::uint8_t> vorbis;
 };
 
 // How libopenmpt plays the original: these settings follow from the tracker that

@@ -2,6 +2,7 @@
 #include "tools/mo3/EnvelopeCleanup.h"
 #include "tools/mo3/ModuleInput.h"
 #include "tools/mo3/ModuleReader.h"
+#include "tools/mo3/OggPages.h"
 #include "tools/mo3/PlaybackFlags.h"
 #include "tools/mo3/SampleData.h"
 #include "tools/mo3/TrackerBlocks.h"
@@ -411,12 +412,35 @@ void ReadXmAdpcmData(CModuleInput& in, Sample& sample)
 // Files before version 1.04 store the data of all samples after the patterns, each as
 // long as its frames need (1.04 files give each sample the bytes its header states,
 // and may hold Ogg Vorbis instead).
+// Ogg Vorbis sample data: its decoded length in bytes, then the stream, kept as stored.
+void ReadXmVorbisSample(CModuleInput& in, std::size_t bytes, const XmSampleStorage& storage, Sample& sample)
+{
+    const std::uint32_t decodedBytes = GetU32(in.Current());
+    sample.sixteenBit = (storage.flags & 0x10) != 0;
+    sample.stereo = (storage.flags & 0x20) != 0;
+    sample.length = decodedBytes / (sample.sixteenBit ? 2 : 1) / (sample.stereo ? 2 : 1);
+    if (sample.length > kMaxSampleLength)
+        Fail("sample \"%s\" is longer than libopenmpt accepts", sample.name.c_str());
+    sample.vorbis.assign(in.Current() + 4, in.Current() + bytes);
+    sample.data.clear();
+    in.Skip(bytes, "sample data");
+    SanitizeSampleLoops(sample);
+}
+
 void ReadXmSampleData(CModuleInput& in, const XmSampleStorage& storage, bool oldLayout, Sample& sample)
 {
-    // libopenmpt decodes sample data made of Ogg pages as Ogg Vorbis (the "OXM" variant).
-    if (!oldLayout && storage.bytes >= 8 && in.CanRead(4) && std::memcmp(in.Current(), "OggS", 4) == 0)
-        Fail("sample \"%s\" is Ogg Vorbis compressed, which is not supported", sample.name.c_str());
-    if (storage.reserved == 0xAD && !(storage.flags & 0x30)) {
+    const bool adpcm = storage.reserved == 0xAD && !(storage.flags & 0x30);
+    // libopenmpt decodes a 1.04 sample's data as Ogg Vorbis (the "OXM" variant) when it is
+    // made of Ogg pages alone.
+    if (!oldLayout) {
+        const std::size_t bytes =
+            std::min<std::size_t>(adpcm ? 16 + (static_cast<std::size_t>(storage.bytes) + 1) / 2 : storage.bytes, in.Remaining());
+        if (IsOggVorbisSampleData(in.Current(), bytes)) {
+            ReadXmVorbisSample(in, bytes, storage, sample);
+            return;
+        }
+    }
+    if (adpcm) {
         ReadXmAdpcmData(in, sample);
         SanitizeSampleLoops(sample);
         return;

@@ -93,16 +93,6 @@ TEST(Mo3ReaderErrorTest, RefusalsNameTheFeature)
     std::search(opl.begin(), opl.end(), "IMPS", "IMPS" + 4)[46] = 0x40;
     refusals.push_back({"OPL", opl});
 
-    testmodules::Module ogg = testmodules::SampleSong(false);
-    std::vector<int>& frames = ogg.instruments[0].sample.frames;
-    // Sample data stored as deltas: points whose deltas spell "OggS".
-    int point = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        point += static_cast<std::uint8_t>("OggS"[i]);
-        frames[i] = static_cast<std::int8_t>(point & 0xFF);
-    }
-    refusals.push_back({"Ogg Vorbis", testmodules::XmFile(ogg)});
-
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.feature);
         EXPECT_NE(ErrorOf(refusal.bytes).find(refusal.feature), std::string::npos) << ErrorOf(refusal.bytes);

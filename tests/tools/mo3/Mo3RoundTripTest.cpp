@@ -74,6 +74,30 @@ std::vector<std::uint8_t> XmVersion(int version)
 }
 std::vector<std::uint8_t> Xm102() { return XmVersion(0x0102); }
 std::vector<std::uint8_t> Xm103() { return XmVersion(0x0103); }
+// "OXM": the first instrument's sample stored as Ogg Vorbis (its decoded length in
+// bytes, then the stream). A stream whose pages do not check out is plain PCM to
+// libopenmpt, and the copy must read it so too.
+std::vector<std::uint8_t> OggTone()
+{
+    std::ifstream file(MO3_TEST_DATA_DIR "/tone.ogg", std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+std::vector<std::uint8_t> XmWithOggSample(bool damaged)
+{
+    Module m = testmodules::SampleSong(false);
+    testmodules::Sample& sample = m.instruments[0].sample;
+    std::vector<std::uint8_t> ogg = OggTone();
+    if (damaged)
+        ogg[ogg.size() / 2] ^= 0x55;
+    const std::uint32_t decodedBytes = 2000; // 8-bit mono frames
+    sample.raw = {static_cast<std::uint8_t>(decodedBytes & 0xFF), static_cast<std::uint8_t>(decodedBytes >> 8), 0, 0};
+    sample.raw.insert(sample.raw.end(), ogg.begin(), ogg.end());
+    sample.loopStart = 0;
+    sample.loopLength = 0;
+    return testmodules::XmFile(m);
+}
+std::vector<std::uint8_t> XmOggVorbis() { return XmWithOggSample(false); }
+std::vector<std::uint8_t> XmOggVorbisDamaged() { return XmWithOggSample(true); }
 std::vector<std::uint8_t> ItAmiga()
 {
     Module m = testmodules::SampleSong(true);
@@ -214,6 +238,8 @@ TEST_P(BuiltModuleTest, CopyWithPlainPcmSamplesSoundsTheSame)
 INSTANTIATE_TEST_SUITE_P(Modules, BuiltModuleTest,
                          testing::Values(BuiltCase{"xm_linear", XmLinear}, BuiltCase{"xm_amiga", XmAmiga},
                                          BuiltCase{"xm_102", Xm102}, BuiltCase{"xm_103", Xm103},
+                                         BuiltCase{"xm_ogg_vorbis", XmOggVorbis},
+                                         BuiltCase{"xm_ogg_vorbis_damaged", XmOggVorbisDamaged},
                                          BuiltCase{"xm_milkytracker", XmMilkyTracker},
                                          BuiltCase{"it_instruments", ItInstruments}, BuiltCase{"it_samples", ItSamples},
                                          BuiltCase{"it_amiga", ItAmiga}, BuiltCase{"it_midi_macros", ItMidiMacros},
