@@ -85,7 +85,7 @@ ItHeader ReadItHeader(const std::uint8_t* data, std::size_t size)
 bool RecogniseItTracker(const ItHeader& h, Module& module)
 {
     if (h.cwtv > 0x888 && h.cwtv <= 0xFFF)
-        Fail("OpenMPT MPTM files are not supported");
+        Fail("OpenMPT MPTM files are not supported (libopenmpt would read a copy's MPTM settings under IT rules)");
     const std::uint32_t reserved = h.Reserved();
     bool modPlugMade = false;
     if ((h.cwtv & 0xF000) == 0x5000) {
