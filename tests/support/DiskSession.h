@@ -113,6 +113,16 @@ public:
             Win32PushKey(Hwnd(), virtualKey, FALSE);
         });
     }
+    // The pointer moved to, and the left button pressed or let go at, a point of the main
+    // window's SDL window.
+    bool Move(int x, int y)
+    {
+        return Input([&] { Win32PushMouseMove(Hwnd(), x, y); });
+    }
+    bool Button(int x, int y, bool down)
+    {
+        return Input([&] { Win32PushMouseButton(Hwnd(), x, y, 0, down ? TRUE : FALSE, 1); });
+    }
     // A left click at a point of the main window's SDL window (client coordinates times
     // the display's scale).
     bool Click(int x, int y)

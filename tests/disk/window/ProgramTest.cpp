@@ -1,7 +1,7 @@
 // The whole disk, headless: WinMain runs the real loop on the test's thread while a
 // driver thread clicks through the display's input path and looks at the window's
 // state on the loop's thread.
-#include "tests/support/RunFolder.h"
+#include "tests/support/DiskSession.h"
 
 #include "disk/DiskApp.h"
 #include "disk/SkinLayout.h"
@@ -9,12 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
-#include <future>
 #include <thread>
 
 #include <sys/wait.h>
@@ -23,134 +20,36 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int32_t APPMSG_TEST = 0x7001;
-
-// A piece of the driver's script, run on the loop's thread.
-struct UiTask : AppMessagePayload {
-    std::function<void()> run;
-    std::promise<void> done;
-};
-
-class ScriptedDiskApp : public CDiskApp {
-public:
-    std::atomic<bool> started{false};
-    bool InitInstance() override
-    {
-        const bool ok = CDiskApp::InitInstance();
-        started = ok;
-        return ok;
-    }
-    void OnAppMessage(const AppMessage& message) override
-    {
-        if (message.id == APPMSG_TEST) {
-            auto* task = static_cast<UiTask*>(message.payload);
-            task->run();
-            task->done.set_value();
-            return;
-        }
-        CDiskApp::OnAppMessage(message);
-    }
-};
-
-class ProgramTest : public ::testing::Test {
+// The disk in the test's process, one fresh run folder a test.
+class ProgramTest : public ::testing::Test, protected disktest::DiskSession {
 protected:
-    // Runs fn on the loop's thread and waits for it; false when the loop did not run it.
-    bool OnUi(std::function<void()> fn)
-    {
-        auto* task = new UiTask;
-        task->run = std::move(fn);
-        std::future<void> done = task->done.get_future();
-        app.PostAppMessage(APPMSG_TEST, 0, 0, task);
-        return done.wait_for(20s) == std::future_status::ready;
-    }
-    // Polls a condition on the loop's thread until it holds (10 s at most).
-    bool Eventually(std::function<bool(CMainWindow&)> condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < end) {
-            bool holds = false;
-            if (!OnUi([&] { holds = condition(window()); }))
-                return false;
-            if (holds)
-                return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-    template <class T>
-    T Read(std::function<T(CMainWindow&)> read)
-    {
-        T value{};
-        OnUi([&] { value = read(window()); });
-        return value;
-    }
-    CMainWindow& window() { return app.GetMainWindow(); }
-    HWND hwnd() { return app.GetMainWindow().GetHandle(); }
-
-    void Move(int x, int y)
-    {
-        OnUi([&] { Win32PushMouseMove(hwnd(), x, y); });
-    }
-    void Button(int x, int y, bool down)
-    {
-        OnUi([&] { Win32PushMouseButton(hwnd(), x, y, 0, down ? TRUE : FALSE, 1); });
-    }
-    void Click(int x, int y)
-    {
-        Move(x, y);
-        Button(x, y, true);
-        Button(x, y, false);
-    }
-
-    // Runs the program with the driver's script; the window is closed at the end of the
-    // script whatever happened in it. The result is WinMain's.
-    int RunWith(std::function<void()> script)
-    {
-        std::thread driver([&] {
-            const auto end = std::chrono::steady_clock::now() + 30s;
-            while (!app.started && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(10ms);
-            if (app.started)
-                script();
-            // Once the loop has ended the post is dropped and the wait ends at once.
-            OnUi([&] {
-                if (window().IsAlive())
-                    window().DestroyWindow();
-            });
-        });
-        static char commandLine[1] = "";
-        const int result = WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
-        driver.join();
-        return result;
-    }
-
-    disktest::RunFolder folder{"disk_window_"};
-    ScriptedDiskApp app;
+    ProgramTest() : DiskSession("disk_window_") {}
+    using DiskSession::Run; // the program's run, not the test's
 };
 
 TEST_F(ProgramTest, StartsCentredPlaysAndClosesWithExitCodeOne)
 {
-    const int result = RunWith([&] {
+    const int result = Run([&] {
         OnUi([&] {
-            EXPECT_STREQ(window().ClassData().lpszClassName, "MusicDisk");
+            EXPECT_STREQ(Window().ClassData().lpszClassName, "MusicDisk");
             WNDCLASSEXA registered{};
             registered.cbSize = sizeof registered;
             EXPECT_TRUE(GetClassInfoExA(nullptr, "MusicDisk", &registered));
             EXPECT_EQ(registered.style & CS_OWNDC, static_cast<UINT>(CS_OWNDC));
-            EXPECT_STREQ(window().GetText().c_str(), "thornwick - velmor");
+            EXPECT_STREQ(Window().GetText().c_str(), "thornwick - velmor");
             RECT desk;
             GetWindowRect(GetDesktopWindow(), &desk);
             RECT r;
-            GetWindowRect(hwnd(), &r);
+            GetWindowRect(Hwnd(), &r);
             EXPECT_EQ(r.right - r.left, 530);
             EXPECT_EQ(r.bottom - r.top, 356);
             EXPECT_EQ(r.left, (desk.right - desk.left) / 2 - 530 / 2);
             EXPECT_EQ(r.top, (desk.bottom - desk.top) / 2 - 356 / 2);
-            EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(hwnd(), GWL_STYLE)) & 0x86000000u, 0x86000000u);
-            EXPECT_TRUE(GetWindowLongA(hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
-            EXPECT_EQ(window().GetSong(), 0);
-            EXPECT_FALSE(window().IsPaused());
-            EXPECT_EQ(window().GetVolume(), 0.75f);
+            EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(Hwnd(), GWL_STYLE)) & 0x86000000u, 0x86000000u);
+            EXPECT_TRUE(GetWindowLongA(Hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+            EXPECT_EQ(Window().GetSong(), 0);
+            EXPECT_FALSE(Window().IsPaused());
+            EXPECT_EQ(Window().GetVolume(), 0.75f);
         });
         EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetFrameCount() > 10; })) << "frames run";
         Click(skin::kButtons[skin::BUTTON_CLOSE].left + 5, skin::kButtons[skin::BUTTON_CLOSE].top + 5);
@@ -163,7 +62,7 @@ TEST_F(ProgramTest, StartsCentredPlaysAndClosesWithExitCodeOne)
 
 TEST_F(ProgramTest, ButtonsRunTheirCommandsOnReleaseIncludingTheirEdges)
 {
-    RunWith([&] {
+    Run([&] {
         const CRect& prev = skin::kButtons[skin::BUTTON_PREV];
         Click(prev.right, prev.bottom); // the edge counts
         EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetSong() == 29 && !w.IsPaused(); }));
@@ -191,12 +90,12 @@ TEST_F(ProgramTest, ButtonsRunTheirCommandsOnReleaseIncludingTheirEdges)
 
 TEST_F(ProgramTest, OnePixelPastAButtonDragsTheWindow)
 {
-    RunWith([&] {
+    Run([&] {
         const CRect& prev = skin::kButtons[skin::BUTTON_PREV];
         const int x = prev.right + 1;
         const int y = prev.bottom;
         RECT before{};
-        OnUi([&] { GetWindowRect(hwnd(), &before); });
+        OnUi([&] { GetWindowRect(Hwnd(), &before); });
         Move(x, y);
         Button(x, y, true);
         // The drag starts when the press is dispatched; moves translated before that are
@@ -216,23 +115,23 @@ TEST_F(ProgramTest, OnePixelPastAButtonDragsTheWindow)
 
 TEST_F(ProgramTest, HitTestsHoldWithTheWindowPartlyOffTheScreen)
 {
-    RunWith([&] {
+    Run([&] {
         OnUi([&] {
-            SetWindowPos(hwnd(), nullptr, -400, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(Hwnd(), nullptr, -400, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             const CRect& prev = skin::kButtons[skin::BUTTON_PREV];
             // Screen coordinates left of the screen travel as negative 16-bit words.
             const auto at = [](int x, int y) {
                 return static_cast<LPARAM>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
             };
-            EXPECT_EQ(SendMessageA(hwnd(), WM_NCHITTEST, 0, at(-400 + prev.left + 2, 40 + prev.top + 2)), HTCLIENT);
-            EXPECT_EQ(SendMessageA(hwnd(), WM_NCHITTEST, 0, at(-400 + 300, 40 + 200)), HTCAPTION);
+            EXPECT_EQ(SendMessageA(Hwnd(), WM_NCHITTEST, 0, at(-400 + prev.left + 2, 40 + prev.top + 2)), HTCLIENT);
+            EXPECT_EQ(SendMessageA(Hwnd(), WM_NCHITTEST, 0, at(-400 + 300, 40 + 200)), HTCAPTION);
         });
     });
 }
 
 TEST_F(ProgramTest, SliderFollowsADragAndIgnoresAPlainClick)
 {
-    RunWith([&] {
+    Run([&] {
         const CRect& slider = skin::kVolumeSlider;
         const int y = slider.top + 4;
         Click(slider.left + 10, y);
@@ -253,7 +152,7 @@ TEST_F(ProgramTest, SliderFollowsADragAndIgnoresAPlainClick)
 
 TEST_F(ProgramTest, TimeDisplayTogglesOnEveryPress)
 {
-    RunWith([&] {
+    Run([&] {
         const CRect& t = skin::kTimeText;
         Click(t.left + 10, t.top + 3);
         EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.IsShowingRemaining(); }));
@@ -264,7 +163,7 @@ TEST_F(ProgramTest, TimeDisplayTogglesOnEveryPress)
 
 TEST_F(ProgramTest, MinimisedItStopsRenderingAndTheMusicPlaysOn)
 {
-    RunWith([&] {
+    Run([&] {
         const CRect& minimise = skin::kButtons[skin::BUTTON_MINIMISE];
         Click(minimise.left + 3, minimise.top + 3);
         EXPECT_TRUE(Eventually([](CMainWindow& w) { return IsIconic(w.GetHandle()) != FALSE; }));
@@ -280,16 +179,16 @@ TEST_F(ProgramTest, MinimisedItStopsRenderingAndTheMusicPlaysOn)
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); }), frames) << "frames while minimised";
         EXPECT_FALSE(Read<bool>([](CMainWindow& w) { return w.IsPaused(); })) << "the music goes on";
-        OnUi([&] { ShowWindow(hwnd(), SW_RESTORE); });
+        OnUi([&] { ShowWindow(Hwnd(), SW_RESTORE); });
         EXPECT_TRUE(Eventually([&](CMainWindow& w) { return w.GetFrameCount() > frames + 5; })) << "frames again";
     });
 }
 
 TEST_F(ProgramTest, TheEndOfASongPlaysTheNext)
 {
-    RunWith([&] {
+    Run([&] {
         // What the sound library's end sync does, from a thread of its own.
-        std::thread([&] { CModulePlayer::SyncEndProc(1, 2, 3, &window()); }).join();
+        std::thread([&] { CModulePlayer::SyncEndProc(1, 2, 3, &Window()); }).join();
         EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetSong() == 1 && !w.IsPaused(); }));
     });
 }
