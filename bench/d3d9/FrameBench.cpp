@@ -1,6 +1,8 @@
 // A frame's fixed cost on the Direct3D 9 stand-in at the disk view's size (318 × 214):
 // clear, a few blended quads, Present with read-back; beside a bare OpenGL clear and
 // read-back of the same size on the same renderer.
+#include "support/BareGL.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -64,44 +66,7 @@ BENCHMARK(BM_StandInFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 // The floor: what OpenGL alone takes to clear and read back a frame of that size.
 void BM_BareGLClearReadBack(benchmark::State& state)
 {
-    EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API)) {
-        state.SkipWithError("no EGL display");
-        return;
-    }
-    const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                              EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
-    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-        state.SkipWithError("no OpenGL context");
-        return;
-    }
-    state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    GLuint fbo = 0, color = 0, depth = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    std::vector<std::uint8_t> pixels(kWidth * kHeight * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    for (auto _ : state) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteRenderbuffers(1, &color);
-    glDeleteFramebuffers(1, &fbo);
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display, context);
+    benchsupport::BareGLClearReadBack(state, kWidth, kHeight);
 }
 BENCHMARK(BM_BareGLClearReadBack)->Unit(benchmark::kMicrosecond);
 
