@@ -1,11 +1,11 @@
-// MO3 copies of modules that carry ModPlug's and OpenMPT's own blocks: MIDI macros in
-// XM files, pattern and channel names, mix plugins, instrument and song extensions.
+// MO3 copies of modules that carry ModPlug's and OpenMPT's own blocks (MIDI macros in
+// XM files, pattern and channel names, mix plugins, instrument and song extensions,
+// per-instrument blocks) and of muted IT channels, which MO3 has no field for.
 #include "support/ByteWriter.h"
 #include "support/ModuleBuilder.h"
 #include "support/Songs.h"
 #include "RenderModule.h"
 
-#include "tools/mo3/ModuleError.h"
 #include "tools/mo3/ModuleReader.h"
 #include "tools/mo3/Mo3Writer.h"
 
