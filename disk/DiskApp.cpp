@@ -30,6 +30,8 @@ void CDiskApp::OnAppMessage(const AppMessage& message)
     if (message.id == APPMSG_DISKCOMMAND && message.param1 < static_cast<std::uintptr_t>(DISK_COMMAND_COUNT))
         m_mainWindow.RunDiskCommand(static_cast<DiskCommand>(message.param1), DiskCommandValue(message.param2));
     CApplication::OnAppMessage(message);
+    if (message.id == APPMSG_SETPUMP && message.param1 == 0)
+        m_mainWindow.ResumeFramesIfInSight();
     AnnounceState();
 }
 

@@ -104,6 +104,12 @@ LRESULT CMainWindow::OnWindowPosChanged(WINDOWPOS* pPos)
     return CWindow::OnWindowPosChanged(pPos);
 }
 
+void CMainWindow::ResumeFramesIfInSight()
+{
+    if (IsAlive() && m_spView && !m_spView->IsHidden() && g_pApp)
+        g_pApp->ResumeFramePump();
+}
+
 LRESULT CMainWindow::OnDestroy()
 {
     ShutdownAudio();

@@ -63,6 +63,11 @@ public:
     // Created and not yet destroyed.
     bool IsAlive() const { return m_hWnd != nullptr && !m_bDestroyed; }
 
+    // After the loop has taken a pause of the frames: when the view is in sight again by
+    // then (a restore that came before the pause was handled, its paint already done),
+    // the frames resume, since no later paint would resume them.
+    void ResumeFramesIfInSight();
+
     // What the frame and the tests read.
     CD3DView* GetView() const { return m_spView.Get(); }
     CDC& GetBackBuffer() { return m_art.BackBuffer(); }

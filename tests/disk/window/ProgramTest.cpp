@@ -184,6 +184,19 @@ TEST_F(ProgramTest, MinimisedItStopsRenderingAndTheMusicPlaysOn)
     });
 }
 
+// A minimise and a restore that come faster than the loop handles the pause: the pause
+// lands when the view has already been painted in sight again, and must not stop the
+// frames for good.
+TEST_F(ProgramTest, APauseThatLandsWithTheViewInSightLeavesTheFramesRunning)
+{
+    Run([&] {
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetFrameCount() > 10; }));
+        OnUi([&] { g_pApp->PauseFramePump(); });
+        const unsigned frames = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
+        EXPECT_TRUE(Eventually([&](CMainWindow& w) { return w.GetFrameCount() > frames + 10; })) << "frames go on";
+    });
+}
+
 TEST_F(ProgramTest, TheEndOfASongPlaysTheNext)
 {
     Run([&] {
