@@ -256,6 +256,10 @@ std::vector<std::uint8_t> OpenMptChunk(const Module& module)
             bits[i / 8] = static_cast<std::uint8_t>(bits[i / 8] | (1u << (i % 8)));
         }
     }
+    // With none set, the block's own reset says it all, unless the original's fields set
+    // some that the model has cleared since: then an empty field clears them again.
+    if (bits.empty() && !module.blocks.songExtensions.empty())
+        bits.push_back(0);
     if (!bits.empty()) {
         Field(out, "MSF.", static_cast<std::uint32_t>(bits.size()));
         out.Raw(bits);

@@ -7,6 +7,7 @@
 #include "RenderModule.h"
 
 #include "tools/mo3/ModuleReader.h"
+#include "tools/mo3/Mo3Compressor.h"
 #include "tools/mo3/Mo3Writer.h"
 
 #include <gtest/gtest.h>
@@ -297,5 +298,40 @@ INSTANTIATE_TEST_SUITE_P(Blocks, TrackerBlockTest,
                                          BlockCase{"xm_openmpt", XmOpenMpt, false, true},
                                          BlockCase{"xm_modplug_midi_macros", XmModPlugMacros, false, true}),
                          [](const testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
+
+// ChibiTracker files play with one flag less than song extensions may set. When that
+// leaves no flag at all, the copy still has to clear the original's: its last playback
+// flags field is all zero.
+TEST(TrackerBlocks, PlaybackFlagsClearedAfterTheExtensionsStayClearedInTheCopy)
+{
+    Module m = testmodules::SampleSong(true);
+    m.itReserved = 'C' | ('H' << 8) | ('B' << 16) | (static_cast<std::uint32_t>('I') << 24);
+    ByteWriter o;
+    o.Text("STPM", 4);
+    o.Text(".FSM", 4);
+    o.U16(5);
+    o.Zeros(4);
+    o.U8(0x40); // flag 38: short samples retrigger, which ChibiTracker does not
+    m.trailer = o.d;
+    const Bytes original = testmodules::ItFile(m);
+    const mo3::Module model = mo3::ReadModule(original.data(), original.size());
+    EXPECT_EQ(std::count(model.playback.behaviours.begin(), model.playback.behaviours.end(), true), 0);
+
+    const Bytes copy = mo3::WriteMo3(model);
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(copy[at] | (copy[at + 1] << 8) | (copy[at + 2] << 16)) |
+               (static_cast<std::uint32_t>(copy[at + 3]) << 24);
+    };
+    const Bytes music = mo3::DecompressMusicData(copy.data() + 12, u32(8), u32(4));
+    const char code[] = ".FSM";
+    std::size_t last = music.size();
+    for (auto at = music.begin(); (at = std::search(at, music.end(), code, code + 4)) != music.end(); ++at)
+        last = static_cast<std::size_t>(at - music.begin());
+    ASSERT_LT(last + 6, music.size());
+    const std::size_t size = music[last + 4] | (music[last + 5] << 8);
+    ASSERT_LE(last + 6 + size, music.size());
+    for (std::size_t i = 0; i < size; ++i)
+        EXPECT_EQ(music[last + 6 + i], 0) << "byte " << i;
+}
 
 } // namespace
