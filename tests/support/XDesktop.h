@@ -84,7 +84,7 @@ struct ScreenPoint {
 };
 
 // What the server is made of.
-struct ServerSpec {
+struct ServerSetup {
     int width = 1024;
     int height = 768;
     int dpi = 0; // 0: Xvfb's own
@@ -93,15 +93,15 @@ struct ServerSpec {
 
 class XServer {
 public:
-    bool Start(const ServerSpec& spec)
+    bool Start(const ServerSetup& setup)
     {
         int fds[2];
         if (::pipe(fds) != 0)
             return false;
         std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                      std::to_string(spec.width) + "x" + std::to_string(spec.height) + "x24"};
-        if (spec.dpi > 0)
-            args.insert(args.end(), {"-dpi", std::to_string(spec.dpi)});
+                                      std::to_string(setup.width) + "x" + std::to_string(setup.height) + "x24"};
+        if (setup.dpi > 0)
+            args.insert(args.end(), {"-dpi", std::to_string(setup.dpi)});
         args.insert(args.end(), {"-nolisten", "tcp"});
         m_xvfb = Spawn(args, Environment());
         ::close(fds[1]);
@@ -115,7 +115,7 @@ public:
         m_display = XOpenDisplay(m_name.c_str());
         if (!m_display)
             return false;
-        if (spec.windowManager) {
+        if (setup.windowManager) {
             m_wm = Spawn({"openbox", "--sm-disable"}, Environment());
             if (!m_wm || !WaitFor([&] { return HasWindowManager(); }, std::chrono::seconds(10)))
                 return false;

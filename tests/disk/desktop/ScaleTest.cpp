@@ -26,7 +26,7 @@ constexpr const char* kTitle = "thornwick - velmor";
 bool StartServer(XServer& server, int dpi, bool windowManager)
 {
     server.inputPause = 100ms;
-    return server.Start(ServerSpec{.width = 1600, .height = 1000, .dpi = dpi, .windowManager = windowManager});
+    return server.Start(ServerSetup{.width = 1600, .height = 1000, .dpi = dpi, .windowManager = windowManager});
 }
 
 // The disk with the given options and its scene; waits for its window on the server.

@@ -31,7 +31,7 @@ protected:
     // its window to be on screen.
     void StartDisk(bool windowManager)
     {
-        if (!m_server.Start(ServerSpec{.windowManager = windowManager}))
+        if (!m_server.Start(ServerSetup{.windowManager = windowManager}))
             GTEST_SKIP() << "Xvfb" << (windowManager ? " or openbox" : "") << " cannot be started";
         m_disk.emplace(m_server, kDiskFolder);
         ASSERT_GT(m_disk->Pid(), 0);
@@ -169,7 +169,7 @@ TEST_P(DisplayLostTest, TheDiskEndsInEveryRound)
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         XServer server;
-        if (!server.Start(ServerSpec{}))
+        if (!server.Start(ServerSetup{}))
             GTEST_SKIP() << "Xvfb cannot be started";
         DiskProcess disk(server, kDiskFolder);
         ASSERT_GT(disk.Pid(), 0);
@@ -203,7 +203,7 @@ TEST(DisplayLostAtStart, TheDiskEndsInsteadOfPlayingUnseen)
     for (int delayMs : {0, 300}) {
         SCOPED_TRACE("after " + std::to_string(delayMs) + " ms");
         XServer server;
-        if (!server.Start(ServerSpec{}))
+        if (!server.Start(ServerSetup{}))
             GTEST_SKIP() << "Xvfb cannot be started";
         DiskProcess disk(server, kDiskFolder);
         ASSERT_GT(disk.Pid(), 0);
