@@ -1,6 +1,8 @@
 // The installed disk: `cmake --install` into a prefix of the test's own, the files it puts
 // there, the installed program run from another folder, and the desktop's own checkers on
 // the desktop entry and the metadata.
+#include "tests/support/SpawnProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -61,20 +63,12 @@ public:
                 env.push_back(entry);
         }
         env.insert(env.end(), set.begin(), set.end());
-        std::vector<char*> argv, envp;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const std::string& e : env)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        if (posix_spawnp(&m_pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = 0;
+        m_pid = testsupport::SpawnProgram(args, env, &actions);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Process()

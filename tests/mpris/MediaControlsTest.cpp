@@ -2,6 +2,7 @@
 // whole disk runs in the test's process, a client of the test's calls its methods and
 // reads its properties, and playerctl drives it as a desktop would.
 #include "tests/support/DiskSession.h"
+#include "tests/support/SpawnProgram.h"
 
 #include "bass/Bass.h"
 #include "disk/DiskMessages.h"
@@ -66,20 +67,13 @@ Ran RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
     for (char** e = environ; *e; ++e)
         env.push_back(*e);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    const pid_t pid = testsupport::SpawnProgram(args, env, &actions);
+    const bool failed = pid == 0;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     Ran ran;

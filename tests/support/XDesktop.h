@@ -4,6 +4,8 @@
 // its own. Needs X11, Xtst and Xext.
 #pragma once
 
+#include "tests/support/SpawnProgram.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -50,23 +52,15 @@ inline bool WaitFor(const std::function<bool()>& condition, std::chrono::millise
 // output and error go to `outFd` when given. 0 when it cannot be started.
 inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int outFd = -1)
 {
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (outFd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, outFd, 1);
         posix_spawn_file_actions_adddup2(&actions, outFd, 2);
     }
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    const pid_t pid = testsupport::SpawnProgram(args, env, &actions);
     posix_spawn_file_actions_destroy(&actions);
-    return failed ? 0 : pid;
+    return pid;
 }
 
 // Ends a child with SIGTERM and waits for it.
