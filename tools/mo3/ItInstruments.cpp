@@ -179,12 +179,23 @@ std::string ReadItText(CByteReader& in, std::size_t length)
     return text;
 }
 
-void ReadItInstrument(CByteReader h, Instrument& instrument)
+namespace {
+
+// Every note plays itself until the header says otherwise. False, and a blank instrument
+// as libopenmpt keeps it, when the header does not start "IMPI".
+bool BeginItInstrument(CByteReader& h, Instrument& instrument)
 {
     for (std::size_t i = 0; i < 120; ++i)
         instrument.noteMap[i] = static_cast<std::uint8_t>(i + 1);
-    if (!ReadId(h, "IMPI"))
-        return; // libopenmpt keeps a blank instrument
+    return ReadId(h, "IMPI");
+}
+
+} // namespace
+
+void ReadItInstrument(CByteReader h, Instrument& instrument)
+{
+    if (!BeginItInstrument(h, instrument))
+        return;
     instrument.filename = ReadItText(h, 12);
     h.Advance(1);
     instrument.newNoteAction = h.U8();
@@ -227,10 +238,8 @@ void ReadItInstrument(CByteReader h, Instrument& instrument)
 
 void ReadItOldInstrument(CByteReader h, Instrument& instrument)
 {
-    for (std::size_t i = 0; i < 120; ++i)
-        instrument.noteMap[i] = static_cast<std::uint8_t>(i + 1);
-    if (!ReadId(h, "IMPI"))
-        return; // libopenmpt keeps a blank instrument
+    if (!BeginItInstrument(h, instrument))
+        return;
     instrument.filename = ReadItText(h, 13);
     Envelope& volume = instrument.volumeEnvelope;
     const std::uint8_t flags = h.U8();
