@@ -4,6 +4,7 @@
 #include "app/ContentFolder.h"
 #include "disk/Diagnostics.h"
 #include "disk/DiskApp.h"
+#include "engine/error/CrashReportMode.h"
 #include "mpris/DiskMediaControls.h"
 #include "win32/DisplayScale.h"
 
@@ -55,6 +56,8 @@ bool EnterContentFolder()
 
 int main(int argc, char** argv)
 {
+    // A crashed disk shows its crash dialog from a fresh copy of this program.
+    RunCrashReportIfAsked(argc, argv);
     const CommandLine options = ReadCommandLine(argc, argv);
     switch (options.action) {
     case CommandLine::Action::Help:

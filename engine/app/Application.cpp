@@ -174,6 +174,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
         // The crash guard: a debugger sees the failure itself; otherwise the first one
         // is reported with the crash dialog, which ends the process with -1.
         CrashInfo info = CrashInfo::ForThisThread();
+        info.unwoundOnUiThread = true;
         if (CrashFilter(&info) == EXCEPTION_CONTINUE_SEARCH)
             throw;
         return -1;

@@ -37,3 +37,8 @@ bool CrashFilterArmed()
 {
     return g_armed.load();
 }
+
+bool DisarmCrashFilter()
+{
+    return g_armed.exchange(false);
+}

@@ -18,6 +18,7 @@ struct CrashInfo {
     int code = 0;               // its si_code (SI_USER and friends when sent from outside)
     void* address = nullptr;    // the faulting address, when the fault has one
     std::uint32_t threadId = 0; // the failing thread (its Win32 id)
+    bool unwoundOnUiThread = false; // an exception caught by WinMain's guard, its stack unwound
 
     // An exception on the calling thread.
     static CrashInfo ForThisThread();
@@ -29,3 +30,6 @@ struct CrashInfo {
 long CrashFilter(CrashInfo* pInfo);
 // True until the filter has reported once (the flag is armed at process start).
 bool CrashFilterArmed();
+// Spends the one-shot flag (the terminate handler's report, a crash report's own
+// process): whether it was still armed.
+bool DisarmCrashFilter();

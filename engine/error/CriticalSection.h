@@ -25,6 +25,7 @@ public:
         }
     }
     void Enter() { EnterCriticalSection(&m_cs); }
+    bool TryEnter() { return TryEnterCriticalSection(&m_cs) != FALSE; }
     void Leave() { LeaveCriticalSection(&m_cs); }
 
 private:

@@ -3,6 +3,7 @@
 
 #include "engine/error/CrashDialog.h"
 #include "engine/error/CrashFilter.h"
+#include "engine/error/CrashReporter.h"
 #include "engine/error/CrashTemplate.h"
 #include "engine/error/DumpThread.h"
 #include "engine/error/ErrorCodes.h"
@@ -10,6 +11,8 @@
 #include "win32/Debug.h"
 #include "win32/Thread.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <new>
@@ -20,10 +23,20 @@ namespace {
 
 void TerminateHandler()
 {
+    // As the crash filter: a debugger sees the failure itself, and a failure after the
+    // first report (one inside the dialog, or rethrown past the filter) ends the process
+    // by the runtime's default.
+    if (IsDebuggerPresent() || !DisarmCrashFilter())
+        std::abort();
     if (g_pErrorLog)
         g_pErrorLog->OnTerminate();
     ExitProcess(static_cast<UINT>(-1));
 }
+
+// Waits so long for the error log's lock on the crash path; its holder may be the
+// thread that failed.
+constexpr int kLockTries = 100;
+constexpr long kLockPauseNs = 10 * 1000 * 1000;
 
 } // namespace
 
@@ -96,6 +109,51 @@ std::vector<qex::CErrorData> CErrorLog::GetErrors()
     return m_errors;
 }
 
+void CErrorLog::CopyMessage(std::uint32_t threadId, char* text, std::size_t size) const
+{
+    const char* found = "Unknown error";
+    bool locked = false;
+    for (int i = 0; i < kLockTries && !(locked = m_lock.TryEnter()); ++i) {
+        timespec pause{0, kLockPauseNs};
+        nanosleep(&pause, nullptr);
+    }
+    // No allocation: the message is copied straight out of the newest matching error.
+    if (locked) {
+        for (auto it = m_errors.rbegin(); it != m_errors.rend(); ++it) {
+            if (it->m_dwThreadId != threadId)
+                continue;
+            found = it->m_strMessage.c_str();
+            if (it->m_strMessage.IsEmpty() && (it->m_nGroup != 0 || it->m_nCode != 0)) {
+                const char* table = qex::FindErrorCodeText(it->m_nGroup, it->m_nCode);
+                found = table ? table : "";
+            }
+            break;
+        }
+    }
+    std::size_t n = 0;
+    for (; found[n] && n + 1 < size; ++n)
+        text[n] = found[n];
+    if (size)
+        text[n] = '\0';
+    if (locked)
+        m_lock.Leave();
+}
+
+void CErrorLog::DieOutOfProcess(std::uint32_t threadId, void* exceptionInfo)
+{
+    crash::BeginCrashPath(static_cast<const CrashInfo*>(exceptionInfo));
+    static char message[crash::REQUEST_LIMIT + 1];
+    CopyMessage(threadId, message, sizeof message);
+    crash::SetReportMessage(message);
+    const int answer = crash::AskReporter(crash::Request::Dialog, message);
+    if (answer < 0)
+        crash::ReportToStandardError(crash::HasReporter() ? "no crash dialog could be shown" : "no crash dialog in this program");
+    crash::ArmWatchdog(crash::STEP_SECONDS);
+    if (answer == crash::ID_WRITE_DUMP && exceptionInfo)
+        WriteDump(exceptionInfo);
+    ExitProcess(static_cast<UINT>(-1));
+}
+
 void CErrorLog::Die(qex::CErrorData error, void* exceptionInfo)
 {
     int answer = ShowCrashDialog(error);
@@ -106,12 +164,9 @@ void CErrorLog::Die(qex::CErrorData error, void* exceptionInfo)
 
 void CErrorLog::OnTerminate()
 {
-    qex::CErrorData error;
-    if (FindError(GetCurrentThreadId(), error))
-        Prepare(error);
-    else
-        error = qex::CErrorData("Unknown error");
-    Die(error, nullptr);
+    // Nothing was unwound: the thread may hold any lock, so the dialog always comes from
+    // a process of its own. No dump step: there is no exception information.
+    DieOutOfProcess(GetCurrentThreadId(), nullptr);
 }
 
 void CErrorLog::OnUnhandledException(void* exceptionInfo)
@@ -120,6 +175,11 @@ void CErrorLog::OnUnhandledException(void* exceptionInfo)
     // behalf: the error looked for is that thread's.
     const auto* info = static_cast<const CrashInfo*>(exceptionInfo);
     const std::uint32_t threadId = info && info->threadId ? info->threadId : GetCurrentThreadId();
+    // The dialog runs in this process only for an error unwound to WinMain in a program
+    // that cannot show its crashes from a process of their own: after a processor fault,
+    // or on another thread, a lock the dialog needs may be held for ever.
+    if (crash::HasReporter() || !info || !info->unwoundOnUiThread)
+        DieOutOfProcess(threadId, exceptionInfo);
     qex::CErrorData error;
     if (FindError(threadId, error))
         Prepare(error);

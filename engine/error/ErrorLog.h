@@ -4,6 +4,7 @@
 #include "engine/error/CriticalSection.h"
 #include "engine/error/Error.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,12 @@ public:
 
 private:
     [[noreturn]] void Die(qex::CErrorData error, void* exceptionInfo);
+    // The fatal path of a process that may hold any lock: the dialog from a fresh process
+    // of the program (or the report on standard error), the dump step, ExitProcess(-1).
+    [[noreturn]] void DieOutOfProcess(std::uint32_t threadId, void* exceptionInfo);
+    // The thread's newest message (prepared from the code table), or "Unknown error",
+    // into `text`; allocates nothing and waits for the lock only a short while.
+    void CopyMessage(std::uint32_t threadId, char* text, std::size_t size) const;
 
     std::vector<qex::CErrorData> m_errors;
     mutable CCriticalSection m_lock;

@@ -44,7 +44,9 @@ void OnFault(int signal, siginfo_t* info, void*)
     }
     g_request.signal = signal;
     g_request.code = info ? info->si_code : 0;
-    g_request.address = info ? info->si_addr : nullptr;
+    // A signal sent by a process (kill) has no faulting address: si_addr would read the
+    // sender's id.
+    g_request.address = info && info->si_code > 0 ? info->si_addr : nullptr;
     g_request.threadId = GetCurrentThreadId();
     sem_post(&g_wake);
     // The crash thread ends the process, or answers that the fault is passed on.

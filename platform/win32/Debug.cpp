@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -40,24 +42,45 @@ void OutputDebugStringA(LPCSTR text)
 
 BOOL IsDebuggerPresent()
 {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
+    // Asked on the crash path too, where the failed thread may hold the heap's or
+    // stdio's locks: plain system calls into a buffer on the stack.
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return FALSE;
-    char line[256];
-    BOOL traced = FALSE;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "TracerPid:", 10) == 0) {
-            traced = std::atoi(line + 10) != 0 ? TRUE : FALSE;
+    char text[4096];
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, text + size, sizeof text - 1 - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             break;
-        }
+        size += static_cast<std::size_t>(n);
+        if (size == sizeof text - 1)
+            break;
     }
-    std::fclose(status);
-    return traced;
+    ::close(fd);
+    text[size] = '\0';
+    const char* line = std::strstr(text, "\nTracerPid:");
+    if (!line)
+        return FALSE;
+    line += 11;
+    while (*line == ' ' || *line == '\t')
+        ++line;
+    return *line >= '1' && *line <= '9' ? TRUE : FALSE;
 }
 
 void ExitProcess(UINT exitCode)
 {
-    std::fflush(nullptr);
+    // What the program wrote to standard output and error goes out first, unless another
+    // thread holds their locks (a thread that failed inside a printf keeps them for
+    // ever): the exit never waits for it.
+    for (FILE* stream : {stdout, stderr}) {
+        if (ftrylockfile(stream) == 0) {
+            fflush_unlocked(stream);
+            funlockfile(stream);
+        }
+    }
     _exit(static_cast<int>(exitCode & 0xFF));
 }
 

@@ -8,9 +8,10 @@
 #include "win32/Types.h"
 
 void OutputDebugStringA(LPCSTR text);
-// 1 when a tracer (gdb, strace) is attached to the process.
+// 1 when a tracer (gdb, strace) is attached to the process. Async-signal-safe.
 BOOL IsDebuggerPresent();
-// Ends the process at once with the exit code; static destructors do not run.
+// Ends the process at once with the exit code; static destructors do not run. Standard
+// output and error are flushed first when no other thread holds them.
 [[noreturn]] void ExitProcess(UINT exitCode);
 
 using Win32DebugHook = void (*)(const char* text, void* context);

@@ -19,6 +19,9 @@ int Win32ShowChoice(const char* caption, const std::string& text, const std::vec
         std::vector<SDL_MessageBoxButtonData> data;
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             Uint32 flags = static_cast<int>(i) == defaultIndex ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
+            // Escape answers as the close box does.
+            if (buttons[i].id == closeId)
+                flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
             data.push_back(SDL_MessageBoxButtonData{flags, buttons[i].id, buttons[i].label.c_str()});
         }
         Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;

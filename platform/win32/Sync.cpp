@@ -249,6 +249,11 @@ void EnterCriticalSection(LPCRITICAL_SECTION section)
     section->impl->lock();
 }
 
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section)
+{
+    return section->impl->try_lock() ? TRUE : FALSE;
+}
+
 void LeaveCriticalSection(LPCRITICAL_SECTION section)
 {
     section->impl->unlock();

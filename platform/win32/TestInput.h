@@ -14,5 +14,8 @@ BOOL Win32PushKey(HWND window, int virtualKey, BOOL down, BOOL repeat = FALSE);
 // Without a display, a dialog (DialogBoxIndirectParamA) asks this hook, after
 // WM_INITDIALOG, which button to press instead of its default; the hook may read the
 // dialog's items. 0 from the hook, or no hook, keeps the default. Null removes it.
+// Runs `inside` with the window registry's lock held (a failure there leaves it held).
+void Win32HoldWindowRegistry(void (*inside)(void*), void* context);
+
 using Win32HeadlessDialogHook = int (*)(HWND dialog, void* context);
 void Win32SetHeadlessDialogHook(Win32HeadlessDialogHook hook, void* context);

@@ -976,3 +976,10 @@ HCURSOR SetCursor(HCURSOR cursor)
     current = cursor;
     return previous;
 }
+
+void Win32HoldWindowRegistry(void (*inside)(void*), void* context)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    inside(context);
+}

@@ -257,59 +257,54 @@ TEST_F(CrashDeathTest, TheEditBoxHoldsTheMessageWithCarriageReturns)
         ::testing::ExitedWithCode(255), "dialog edit: The song could not be loaded\\.<CR><LF>Try another one\\.");
 }
 
-TEST_F(CrashDeathTest, AFailingCThreadShowsItsOwnErrorAndEndsWithMinusOne)
+// This program cannot show its crashes from a process of its own (its entry does not
+// run the crash-report mode): what may have failed holding a lock the dialog needs goes
+// to standard error instead, and the process still ends with -1.
+TEST_F(CrashDeathTest, WithoutAReporterFailuresOffTheUnwoundUiThreadAreReportedOnStandardError)
 {
-    for (int press : {7, 1}) {
-        EXPECT_EXIT(
-            {
-                ThreadFailingApp app(Failure::EngineError);
-                RunProgram(app, press);
-                std::exit(0);
-            },
-            ::testing::ExitedWithCode(255),
-            press == 1 ? "The song could not be loaded(.|\n)*Crash dumps disabled\\." : "The song could not be loaded");
-    }
-    // Something that is not an engine error: no message was recorded for the thread.
+    const std::string header = "test_engine_error: Unhandled Exception \\(no crash dialog in this program\\)\n";
+    EXPECT_EXIT(
+        {
+            ThreadFailingApp app(Failure::EngineError);
+            RunProgram(app, 1);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(255),
+        header + "Error description:\nThe song could not be loaded\\.\nTry another one\\.\n$");
     EXPECT_EXIT(
         {
             ThreadFailingApp app(Failure::OtherException);
             RunProgram(app, 7);
             std::exit(0);
         },
-        ::testing::ExitedWithCode(255), "Unknown error");
-}
-
-TEST_F(CrashDeathTest, ProcessorFaultsAreReportedFromTheCrashThread)
-{
-    // A segmentation fault on the UI thread and in a CThread.
-    EXPECT_EXIT(
-        {
-            FailingApp app(Failure::Segfault);
-            RunProgram(app, 1);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(255), "Unknown error(.|\n)*Crash dumps disabled\\.");
-    EXPECT_EXIT(
-        {
-            ThreadFailingApp app(Failure::Segfault);
-            RunProgram(app, 7);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(255), "Unknown error");
+        ::testing::ExitedWithCode(255), header + "Error description:\nUnknown error\n$");
+    for (bool onUiThread : {true, false}) {
+        EXPECT_EXIT(
+            {
+                if (onUiThread) {
+                    FailingApp app(Failure::Segfault);
+                    RunProgram(app, 1);
+                } else {
+                    ThreadFailingApp app(Failure::Segfault);
+                    RunProgram(app, 1);
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(255),
+            header + "Fault: SIGSEGV \\(segmentation fault\\) at 0x[0-9a-f]+\nError description:\nUnknown error\n$")
+            << (onUiThread ? "UI thread" : "CThread");
+    }
     // A fault sent from another process takes the same way.
     EXPECT_EXIT(
         {
             CErrorLog log;
-            g_visit = DialogVisit{};
-            g_visit.press = 7;
-            Win32SetHeadlessDialogHook(VisitDialog, nullptr);
             const std::string command = "kill -SEGV " + std::to_string(getpid());
             if (std::system(command.c_str()) == 0)
                 for (;;)
                     pause();
             std::exit(0);
         },
-        ::testing::ExitedWithCode(255), "Unknown error");
+        ::testing::ExitedWithCode(255), header + "Fault: SIGSEGV \\(segmentation fault\\)\nError description:\nUnknown error\n$");
 }
 
 // A fault inside the dialog is a second failure: the filter is spent, so it goes to
