@@ -314,11 +314,17 @@ private:
 
 // The disk as a child process on the server, with these options, in a run folder of its
 // own (the build's songs linked in, and its scene when `withScene`); its output goes to
-// a file of the folder.
+// a file of the folder. `extraEnv` adds to (or, by name, overrides) the server's
+// environment.
 class DiskProcess {
 public:
     DiskProcess(const XServer& server, const std::string& prefix, const std::vector<std::string>& options = {},
-                bool withScene = false)
+                bool withScene = false, const std::vector<std::string>& extraEnv = {})
+        : DiskProcess(server.Environment(), prefix, options, withScene, extraEnv)
+    {
+    }
+    DiskProcess(std::vector<std::string> env, const std::string& prefix, const std::vector<std::string>& options,
+                bool withScene, const std::vector<std::string>& extraEnv)
     {
         namespace fs = std::filesystem;
         m_dir = fs::temp_directory_path() / (prefix + std::to_string(::getpid()) + "-" + std::to_string(s_count++));
@@ -333,10 +339,15 @@ public:
         fs::current_path(m_dir);
         std::vector<std::string> args{std::string(DISK_RUN_DIR) + "/musicdisk"};
         args.insert(args.end(), options.begin(), options.end());
-        std::vector<std::string> env = server.Environment();
         // Leak checking at exit is for other tests; here the time to the end counts.
         env.push_back("ASAN_OPTIONS=detect_leaks=0");
         env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus");
+        for (const std::string& extra : extraEnv) {
+            const std::string name = extra.substr(0, extra.find('=') + 1);
+            env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+                      env.end());
+        }
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         m_pid = Spawn(args, env, fd);
         fs::current_path(old);
         if (fd >= 0)

@@ -1,0 +1,256 @@
+// The crashed disk on real displays: the crash dialog of its template shown by a fresh
+// process of the disk (Xvfb with openbox, real input), its answers, the display going
+// while it is up, a fault before the first window, and a Wayland compositor that SDL
+// cannot start on (weston's headless one): every round ends, none hangs.
+#include "tests/support/XDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace xdesktop;
+
+constexpr const char* kDiskFolder = "disk-crash-";
+const char* const kTitle = "thornwick - velmor";
+const char* const kDialogTitle = "Unhandled Exception";
+
+// The template's dialog in pixels: 240 x 175 dialog units, the edit box at (2, 70) with
+// 235 x 78, "&Write dump" at (53, 155) with 65 x 15 (6/4 pixels a unit across, 13/8 down).
+constexpr int UnitsX(int units)
+{
+    return units * 6 / 4;
+}
+constexpr int UnitsY(int units)
+{
+    return units * 13 / 4 / 2;
+}
+
+// Every process whose parent is `parent`.
+std::set<pid_t> ChildrenOf(pid_t parent)
+{
+    std::set<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        long ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent)
+            children.insert(static_cast<pid_t>(std::stol(name)));
+    }
+    return children;
+}
+
+// Gone, or a zombie left for a reaper.
+bool Gone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// Windows come and go while the tests look for them: a look at one just gone is no failure.
+int IgnoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+class CrashDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override { XSetErrorHandler(IgnoreXErrors); }
+    void StartDisk()
+    {
+        if (!m_server.Start(ServerSetup{.windowManager = true}))
+            GTEST_SKIP() << "Xvfb or openbox cannot be started";
+        m_disk.emplace(m_server, kDiskFolder);
+        ASSERT_GT(m_disk->Pid(), 0);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const Window window = m_server.Find(kTitle);
+                return window && m_server.Viewable(window);
+            },
+            60s))
+            << m_disk->Output();
+    }
+    // Sends SIGSEGV to the disk and waits for its crash dialog on screen.
+    Window CrashAndFindDialog()
+    {
+        ::kill(m_disk->Pid(), SIGSEGV);
+        Window dialog = 0;
+        WaitFor(
+            [&] {
+                dialog = m_server.Find(kDialogTitle);
+                return dialog && m_server.Viewable(dialog);
+            },
+            30s);
+        return dialog;
+    }
+    void Key(KeySym key)
+    {
+        Display* d = m_server.Dpy();
+        const KeyCode code = XKeysymToKeycode(d, key);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XSync(d, False);
+    }
+    // A click on a neutral point of the window gives it the keyboard.
+    void Focus(Window window)
+    {
+        const XRectangle at = m_server.Geometry(window);
+        m_server.Click(at.x + at.width / 2, at.y + 4);
+        std::this_thread::sleep_for(200ms);
+    }
+    void ExpectEndsWithMinusOne()
+    {
+        const std::optional<int> status = m_disk->WaitEnd(20s);
+        ASSERT_TRUE(status.has_value()) << "still running: " << m_disk->Output();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 255) << *status << "\n" << m_disk->Output();
+    }
+
+    XServer m_server;
+    std::optional<DiskProcess> m_disk;
+};
+
+TEST_F(CrashDesktopTest, ASegmentationFaultShowsTheTemplateDialogAndEscapeEndsTheDisk)
+{
+    StartDisk();
+    const pid_t disk = m_disk->Pid();
+    const Window dialog = CrashAndFindDialog();
+    ASSERT_NE(dialog, 0u) << m_disk->Output();
+    // The template's dialog, drawn by the window stand-in: its size, and the white,
+    // framed edit box inside the group box.
+    const XRectangle at = m_server.Geometry(dialog);
+    EXPECT_EQ(at.width, UnitsX(240));
+    EXPECT_EQ(at.height, UnitsY(175));
+    const auto edit = m_server.Grab(at.x + UnitsX(2) + 6, at.y + UnitsY(70) + 40, 40, 10);
+    ASSERT_FALSE(edit.empty());
+    EXPECT_EQ(edit.front() & 0xFFFFFF, 0xFFFFFFu);
+    // Shown by a process of its own, a child of the disk.
+    EXPECT_EQ(ChildrenOf(disk).size(), 1u);
+    Focus(dialog);
+    Key(XK_Escape);
+    ExpectEndsWithMinusOne();
+    EXPECT_EQ(m_disk->Output().find("Unhandled Exception ("), std::string::npos) << m_disk->Output();
+}
+
+TEST_F(CrashDesktopTest, WriteDumpSaysDumpsAreDisabledThenTheDiskEnds)
+{
+    StartDisk();
+    const Window dialog = CrashAndFindDialog();
+    ASSERT_NE(dialog, 0u) << m_disk->Output();
+    const XRectangle at = m_server.Geometry(dialog);
+    m_server.Click(at.x + UnitsX(53 + 65 / 2), at.y + UnitsY(155 + 7));
+    Window box = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            box = m_server.Find("Error");
+            return box && m_server.Viewable(box);
+        },
+        30s))
+        << m_disk->Output();
+    EXPECT_TRUE(m_disk->WaitEnd(500ms) == std::nullopt) << "ended before the box was answered";
+    Focus(box);
+    Key(XK_Return);
+    ExpectEndsWithMinusOne();
+}
+
+TEST_F(CrashDesktopTest, TheDisplayGoingWhileTheDialogIsUpLeavesNoProcessBehind)
+{
+    StartDisk();
+    const pid_t disk = m_disk->Pid();
+    ASSERT_NE(CrashAndFindDialog(), 0u) << m_disk->Output();
+    const std::set<pid_t> reporters = ChildrenOf(disk);
+    ASSERT_EQ(reporters.size(), 1u);
+    m_server.Kill();
+    const std::optional<int> status = m_disk->WaitEnd(20s);
+    ASSERT_TRUE(status.has_value()) << "the crashed disk is still there: " << m_disk->Output();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 255) << *status << "\n" << m_disk->Output();
+    for (pid_t reporter : reporters)
+        EXPECT_TRUE(WaitFor([&] { return Gone(reporter); }, 10s)) << "its crash report " << reporter << " is still there";
+}
+
+// SDL's video start-up faults before the first window (a library preloaded into the disk
+// makes it, as a compositor SDL cannot start on does): the report that shows it faults
+// the same way, so the crashed disk says what happened on standard error and ends.
+TEST_F(CrashDesktopTest, AFaultBeforeTheFirstWindowEndsWithTheReportOnStandardError)
+{
+    if (!m_server.Start(ServerSetup{.windowManager = true}))
+        GTEST_SKIP() << "Xvfb or openbox cannot be started";
+    DiskProcess disk(m_server, kDiskFolder, {}, false,
+                     {"LD_PRELOAD=" FAULT_AT_VIDEO_INIT, "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
+    ASSERT_GT(disk.Pid(), 0);
+    const std::optional<int> status = disk.WaitEnd(30s);
+    ASSERT_TRUE(status.has_value()) << "still running: " << disk.Output();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 255) << *status << "\n" << disk.Output();
+    EXPECT_NE(disk.Output().find("musicdisk: Unhandled Exception (no crash dialog could be shown)\nFault: SIGSEGV"),
+              std::string::npos)
+        << disk.Output();
+}
+
+// weston's headless compositor and no X server: SDL 2.26 faults in its video start-up
+// there. The disk ends at once with a word on standard error, never hangs.
+TEST(CrashOnWayland, UnderWestonHeadlessTheDiskEndsWithAClearMessage)
+{
+    namespace fs = std::filesystem;
+    const fs::path runtime = fs::temp_directory_path() / ("disk-weston-" + std::to_string(::getpid()));
+    fs::remove_all(runtime);
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+            entry.rfind("SDL_VIDEODRIVER=", 0) != 0 && entry.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
+            entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0)
+            env.push_back(entry);
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+    const std::string socket = "wayland-disk-test";
+    pid_t weston = Spawn({"weston", "--backend=headless-backend.so", "--use-pixman", "--socket=" + socket,
+                          "--log=" + (runtime / "weston.log").string()},
+                         env);
+    if (!weston || !WaitFor([&] { return fs::exists(runtime / socket); }, 20s)) {
+        End(weston);
+        fs::remove_all(runtime);
+        GTEST_SKIP() << "weston cannot be started";
+    }
+    env.push_back("WAYLAND_DISPLAY=" + socket);
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    {
+        DiskProcess disk(env, kDiskFolder, {}, false, {});
+        ASSERT_GT(disk.Pid(), 0);
+        const std::optional<int> status = disk.WaitEnd(30s);
+        ASSERT_TRUE(status.has_value()) << "still running under weston: " << disk.Output();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status << "\n" << disk.Output();
+        EXPECT_NE(disk.Output().find("musicdisk: "), std::string::npos) << disk.Output();
+    }
+    End(weston);
+    fs::remove_all(runtime);
+}
+
+} // namespace
