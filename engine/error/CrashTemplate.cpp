@@ -1,6 +1,8 @@
 // The crash dialog's in-memory template (DLGTEMPLATEEX): the header, five items and their UTF-16 texts.
 #include "engine/error/CrashTemplate.h"
 
+#include "win32/CodePage.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,45 +18,20 @@ const char* const kApology =
 
 namespace {
 
-// UTF-8 to UTF-16 code units; a byte that does not start or continue a valid sequence
-// becomes U+FFFD. With `crlf`, "\n" becomes "\r\n".
+// Narrow text in the engine's one reading, the ANSI code page (Windows-1252: every
+// byte is a character), as UTF-16. With `crlf`, "\n" becomes "\r\n".
 std::u16string Utf16(const char* text, bool crlf)
 {
     std::u16string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text ? text : "");
-    const std::size_t n = std::strlen(reinterpret_cast<const char*>(p));
-    for (std::size_t i = 0; i < n;) {
-        unsigned char c = p[i];
-        std::uint32_t code = 0xFFFD;
-        std::size_t length = 1;
-        if (c < 0x80) {
-            code = c;
-        } else {
-            const std::size_t need = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-            if (need && i + need <= n) {
-                std::uint32_t value = c & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
-                bool ok = true;
-                for (std::size_t k = 1; k < need && ok; ++k) {
-                    ok = (p[i + k] & 0xC0) == 0x80;
-                    value = (value << 6) | (p[i + k] & 0x3F);
-                }
-                const std::uint32_t least = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
-                if (ok && value >= least && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF)) {
-                    code = value;
-                    length = need;
-                }
-            }
-        }
-        i += length;
-        if (code == '\n' && crlf)
+    const char* p = text ? text : "";
+    const int n = static_cast<int>(std::strlen(p));
+    std::vector<WCHAR> wide(static_cast<std::size_t>(n) + 1);
+    const int units = n ? MultiByteToWideChar(CP_ACP, 0, p, n, wide.data(), n) : 0;
+    for (int i = 0; i < units; ++i) {
+        const auto c = static_cast<char16_t>(wide[static_cast<std::size_t>(i)]);
+        if (c == u'\n' && crlf)
             out += u'\r';
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (code >> 10));
-            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
+        out += c;
     }
     return out;
 }
@@ -134,15 +111,13 @@ std::size_t ItemSize(const Item& item)
     return 28 + 2 * (item.text.size() + 1) + 2;
 }
 
-// Cuts UTF-16 text to at most `units` code units without splitting a surrogate pair
-// or a "\r\n".
+// Cuts the text to at most `units` code units (one a character: the code page has no
+// surrogates) without splitting a "\r\n".
 void CutTo(std::u16string& text, std::size_t units)
 {
     if (text.size() <= units)
         return;
     std::size_t end = units;
-    if (end > 0 && text[end - 1] >= 0xD800 && text[end - 1] < 0xDC00)
-        --end;
     if (end > 0 && text[end - 1] == u'\r')
         --end;
     text.resize(end);

@@ -20,7 +20,7 @@ extern const char* const kApology;
 
 // Writes the dialog's template for an error message into `buffer` (`size` bytes, zeroed
 // by the caller). The message goes to the edit box with each "\n" written as "\r\n";
-// it is decoded as UTF-8 (a byte that is not part of valid UTF-8 becomes U+FFFD). A
+// it is read in the ANSI code page, Windows-1252, as all narrow text of the engine. A
 // message too long for the buffer is cut so that the rest of the template still fits:
 // nothing is ever written past `size`. False when even an empty message does not fit.
 bool BuildTemplate(const char* message, std::uint8_t* buffer, std::size_t size);

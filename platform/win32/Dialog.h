@@ -1,13 +1,14 @@
 // Win32 stand-in for user32's message boxes and modal dialogs from in-memory templates.
 //
-// MessageBoxA shows SDL's message box. DialogBoxIndirectParamA reads an extended
-// template (DLGTEMPLATEEX with DLGITEMTEMPLATEEX items), builds the dialog and its
-// controls as windows (so GetDlgItem, WM_INITDIALOG and WM_COMMAND from the buttons
-// work as on Windows) and shows it as SDL's message box: the static, group-box and
-// edit texts make the message, the push buttons its buttons (the BS_DEFPUSHBUTTON one
-// answers Enter, Escape and the close box send IDCANCEL). A pressed button sends
-// WM_COMMAND (BN_CLICKED) to the dialog procedure, which ends the dialog with
-// EndDialog.
+// DialogBoxIndirectParamA reads an extended template (DLGTEMPLATEEX with
+// DLGITEMTEMPLATEEX items), builds the dialog and its controls as windows (so
+// GetDlgItem, WM_INITDIALOG and WM_COMMAND from the buttons work as on Windows) and, on
+// the display's thread, shows it as a window the stand-in draws; elsewhere as SDL's
+// message box: the static, group-box and edit texts make the message, the push buttons
+// its buttons (the BS_DEFPUSHBUTTON one answers Enter, Escape and the close box send
+// IDCANCEL). A pressed button sends WM_COMMAND (BN_CLICKED) to the dialog procedure,
+// which ends the dialog with EndDialog. MessageBoxA on the display's thread is such a
+// drawn dialog, from a template made in memory; on other threads SDL's message box.
 //
 // Without a display (no X11 or Wayland, or SDL's offscreen or dummy driver) both print
 // their texts to standard error and take the default answer: the message box's default

@@ -160,14 +160,11 @@ TEST(CrashTemplate, BadMessagesStayInsideTheBuffer)
                  s += "a\n";
              return s;
          }(), u"a\r\na\r\n"},
-        {"not UTF-8", "bad \xff\xfe \xc0\x80 \xed\xa0\x80 end", u"bad \uFFFD\uFFFD \uFFFD\uFFFD \uFFFD\uFFFD\uFFFD end"},
-        {"UTF-8", "caf\xc3\xa9 \xf0\x9f\x8e\xb5", u"caf\u00e9 \U0001F3B5"},
-        {"long, in surrogate pairs", [] {
-             std::string s;
-             for (int i = 0; i < 3000; ++i)
-                 s += "\xf0\x9f\x8e\xb5";
-             return s;
-         }(), u"\U0001F3B5\U0001F3B5"},
+        // Windows-1252, the engine's one reading of narrow text: every byte is a character
+        // (the five it leaves undefined become the C1 controls of the same value).
+        {"Windows-1252", "caf\xe9 \x80 \x93quoted\x94 \x81", u"caf\u00e9 \u20ac \u201cquoted\u201d \u0081"},
+        {"UTF-8 read as Windows-1252", "caf\xc3\xa9", u"caf\u00c3\u00a9"},
+        {"long, every byte high", std::string(20000, '\xe9'), std::u16string(100, u'\u00e9')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +184,7 @@ TEST(CrashTemplate, BadMessagesStayInsideTheBuffer)
         r.Text();
         const std::u16string edit = ReadItems(r);
         EXPECT_EQ(edit.compare(0, c.expectedStart.size(), c.expectedStart), 0);
-        // A cut never leaves half a surrogate pair or half a line break.
+        // A cut never leaves half a line break (nor, were there any, half a surrogate pair).
         if (!edit.empty()) {
             EXPECT_FALSE(edit.back() >= 0xD800 && edit.back() < 0xDC00);
             EXPECT_NE(edit.back(), u'\r');
