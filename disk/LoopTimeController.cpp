@@ -5,8 +5,8 @@
 
 std::int32_t CLoopTimeController::GetTick(std::uint32_t ms)
 {
-    const float elapsed = static_cast<float>(ms - m_dwSegmentStart);
-    const std::uint32_t e = TruncateLow32(elapsed * m_fTicksPerMs);
+    const double elapsed = static_cast<double>(ms - m_dwSegmentStart);
+    const std::uint32_t e = TruncateLow32(elapsed * static_cast<double>(m_fTicksPerMs));
     if (m_iSegment < 0 || static_cast<std::size_t>(m_iSegment) >= m_segments.size()) {
         // An empty range has nowhere to loop: it stands still.
         if (m_iLength <= 0)

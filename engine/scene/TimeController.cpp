@@ -27,6 +27,14 @@ std::uint32_t TruncateLow32(float value)
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(value));
 }
 
+std::uint32_t TruncateLow32(double value)
+{
+    constexpr double LIMIT = 9223372036854775808.0;
+    if (!(std::fabs(value) < LIMIT))
+        return 0;
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(value));
+}
+
 CTimeController::CTimeController()
 {
     Recompute();
@@ -45,7 +53,8 @@ std::int32_t CTimeController::GetTick(std::uint32_t ms)
     // An empty range has no tick to move to: the animation stands at its first tick.
     if (m_iLength == 0)
         return m_iFirstTick;
-    const float x = static_cast<float>(ms) * m_fTicksPerMs;
+    // Wide enough that a tick is exact for every 32-bit count of milliseconds.
+    const double x = static_cast<double>(ms) * static_cast<double>(m_fTicksPerMs);
     const std::uint32_t offset = TruncateLow32(x) % static_cast<std::uint32_t>(m_iLength);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_iFirstTick) + offset);
 }

@@ -37,3 +37,7 @@ public:
 // The low 32 bits of a single-precision value truncated toward zero, as the 64-bit
 // conversion of the x87 gives them: values that do not fit (and NaN) give 0.
 std::uint32_t TruncateLow32(float value);
+// The same for a product taken in double precision: the milliseconds count from the
+// machine's start, and a single-precision product of days' worth of them would move
+// in jumps of hundreds of ticks.
+std::uint32_t TruncateLow32(double value);

@@ -2,8 +2,11 @@
 #include "win32/DialogWindow.h"
 #include "win32/DialogText.h"
 
+#include <SDL.h>
+
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -30,6 +33,25 @@ void Click(Win32Window* window, const Win32DialogLayout& layout, int index)
     HWND control = index < 0 ? nullptr : GetDlgItem(window->handle, id);
     window->dialogProc(window->handle, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
                        reinterpret_cast<LPARAM>(control));
+}
+
+// Ctrl+C: the edit box's text (a crash report's message, say) to the clipboard, or, in a
+// dialog without one, its title and texts, as a message box copies itself.
+void CopyToClipboard(Win32Window* window, const Win32DialogLayout& layout)
+{
+    std::string text;
+    for (const Win32TemplateItem& item : layout.items) {
+        if (item.item.classOrdinal == 0x81)
+            text = Win32DialogItemText(window->handle, item);
+    }
+    if (text.empty()) {
+        char title[512];
+        GetWindowTextA(window->handle, title, sizeof title);
+        text = title;
+        for (const Win32TemplateItem& item : layout.items)
+            text += "\n" + Win32ButtonLabel(Win32DialogItemText(window->handle, item));
+    }
+    SDL_SetClipboardText(text.c_str());
 }
 
 // What the stand-in's own dialogs do with what their procedure leaves unanswered.
@@ -67,7 +89,9 @@ LRESULT DialogDefault(Win32Window* window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     }
     case WM_KEYDOWN:
-        if (wParam == static_cast<WPARAM>(VK_RETURN) && layout.defaultButton >= 0)
+        if (wParam == static_cast<WPARAM>('C') && (GetKeyState(VK_CONTROL) & 0x8000))
+            CopyToClipboard(window, layout);
+        else if (wParam == static_cast<WPARAM>(VK_RETURN) && layout.defaultButton >= 0)
             Click(window, layout, layout.defaultButton);
         else if (wParam == static_cast<WPARAM>(VK_ESCAPE))
             Click(window, layout, -1);

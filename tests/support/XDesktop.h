@@ -258,6 +258,44 @@ public:
         XSync(m_display, False);
     }
 
+    // The CLIPBOARD selection as UTF-8 text, asked of its owner; nothing when there is no
+    // owner or it does not answer within `limit`.
+    std::optional<std::string> Clipboard(std::chrono::milliseconds limit = std::chrono::seconds(5))
+    {
+        const Atom clipboard = XInternAtom(m_display, "CLIPBOARD", False);
+        const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+        const Atom target = XInternAtom(m_display, "DISK_TEST_CLIPBOARD", False);
+        const Window requestor =
+            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+        XConvertSelection(m_display, clipboard, utf8, target, requestor, CurrentTime);
+        XFlush(m_display);
+        std::optional<std::string> text;
+        bool answered = false;
+        WaitFor(
+            [&] {
+                XEvent e;
+                while (!answered && XCheckTypedWindowEvent(m_display, requestor, SelectionNotify, &e)) {
+                    answered = true;
+                    if (e.xselection.property == 0)
+                        break;
+                    Atom type;
+                    int format;
+                    unsigned long count = 0, after;
+                    unsigned char* data = nullptr;
+                    if (XGetWindowProperty(m_display, requestor, target, 0, 1 << 20, True, AnyPropertyType, &type,
+                                           &format, &count, &after, &data) == Success &&
+                        data)
+                        text = std::string(reinterpret_cast<char*>(data), count);
+                    if (data)
+                        XFree(data);
+                }
+                return answered;
+            },
+            limit);
+        XDestroyWindow(m_display, requestor);
+        return text;
+    }
+
     // Real input, as a person's pointer makes it; each event is followed by `inputPause`.
     void MoveTo(int x, int y)
     {

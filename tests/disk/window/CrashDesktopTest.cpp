@@ -153,6 +153,21 @@ TEST_F(CrashDesktopTest, ASegmentationFaultShowsTheTemplateDialogAndEscapeEndsTh
     // Shown by a process of its own, a child of the disk.
     EXPECT_EQ(ChildrenOf(disk).size(), 1u);
     Focus(dialog);
+    // The edit box read back as a person would take it for a report: Ctrl+C.
+    Display* d = m_server.Dpy();
+    const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
+    XTestFakeKeyEvent(d, control, True, CurrentTime);
+    Key(XK_c);
+    XTestFakeKeyEvent(d, control, False, CurrentTime);
+    XSync(d, False);
+    std::optional<std::string> copied;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            copied = m_server.Clipboard(1s);
+            return copied.has_value();
+        },
+        10s));
+    EXPECT_EQ(copied.value_or("(nothing)"), "Unknown error");
     Key(XK_Escape);
     ExpectEndsWithMinusOne();
     EXPECT_EQ(m_disk->Output().find("Unhandled Exception ("), std::string::npos) << m_disk->Output();

@@ -203,10 +203,29 @@ TEST_F(TimeControllerTest, TicksLoopOverTheRange)
 TEST_F(TimeControllerTest, LargeTimesUseTheLow32BitsOfTheTickCount)
 {
     CTimeController* tc = Make(0, 100);
-    // 4294967295 ms × 4.8 = 2.06e10 ticks in single precision, beyond 32 bits.
-    const float x = static_cast<float>(0xFFFFFFFFu) * tc->m_fTicksPerMs;
+    // 4294967295 ms × 4.8 (as stored: 4.80000019...) = 2.06e10 ticks, beyond 32 bits.
+    const double x = static_cast<double>(0xFFFFFFFFu) * static_cast<double>(tc->m_fTicksPerMs);
     const auto low = static_cast<std::uint32_t>(static_cast<std::int64_t>(x));
     EXPECT_EQ(tc->GetTick(0xFFFFFFFFu), static_cast<std::int32_t>(low % 16000u));
+}
+
+// The milliseconds count from the machine's start: days later, 16 ms frames still move
+// the animation by 16 ms worth of ticks (76 or 77 at 4.8 a millisecond), up to the
+// count's wrap after 49.7 days.
+TEST_F(TimeControllerTest, TicksMoveSmoothlyOnAMachineUpForWeeks)
+{
+    CTimeController* tc = Make(0, 100);
+    constexpr std::uint32_t kDay = 24u * 60 * 60 * 1000;
+    for (std::uint32_t uptime : {5 * kDay, 20 * kDay, 49 * kDay, 0xFFFFFFFFu - 2000u}) {
+        SCOPED_TRACE(testing::Message() << uptime << " ms up");
+        std::int32_t previous = tc->GetTick(uptime);
+        for (std::uint32_t frame = 1; frame <= 100; ++frame) {
+            const std::int32_t tick = tc->GetTick(uptime + frame * 16);
+            const std::int32_t step = (tick - previous + 16000) % 16000;
+            EXPECT_TRUE(step == 76 || step == 77) << "frame " << frame << ": " << previous << " -> " << tick;
+            previous = tick;
+        }
+    }
 }
 
 TEST_F(TimeControllerTest, EmptyAndHostileRangesStayInBounds)
