@@ -180,6 +180,9 @@ protected:
     // The pulse the current frame took, if any.
     CameraPulse m_framePulse{};
     bool m_bFramePulse = false;
+    // The previous 3D frame's time, to tell frames that resume after a pause.
+    DWORD m_dwLastSceneTime = 0;
+    bool m_bSceneTimed = false;
     CIntroIris m_intro;
 
     // The note handler's hand-over (spawns and pulses, under the particle lock), the

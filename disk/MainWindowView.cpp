@@ -14,6 +14,16 @@ void CMainWindow::RenderScene()
     const DWORD now = view.m_dwFrameTime;
 
     CameraPose pose = CameraOnPath(m_nFrame, m_fSpinAngle);
+    // The mixing thread queues pulses while no frame runs (the window minimised): when
+    // the frames resume, those are past their notes, and taking them one a frame would
+    // shake the camera out of time with the music for seconds. Pulses late by more
+    // than a slow frame are dropped then.
+    constexpr DWORD RESUME_GAP_MS = 250;
+    constexpr DWORD PULSE_LATENESS_MS = 100;
+    if (m_bSceneTimed && now - m_dwLastSceneTime > RESUME_GAP_MS)
+        m_feed.DropPulsesDueBefore(now - PULSE_LATENESS_MS);
+    m_dwLastSceneTime = now;
+    m_bSceneTimed = true;
     {
         m_bFramePulse = m_feed.TakeDuePulse(now, m_framePulse);
         if (m_bFramePulse)

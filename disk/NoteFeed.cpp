@@ -33,6 +33,12 @@ bool CNoteFeed::TakeDuePulse(std::uint32_t dwNow, CameraPulse& pulse)
     return m_pulses.TakeDue(dwNow, pulse);
 }
 
+std::size_t CNoteFeed::DropPulsesDueBefore(std::uint32_t dwTime)
+{
+    CLock lock(m_cs);
+    return m_pulses.DropDueBefore(dwTime);
+}
+
 void CNoteFeed::SetLiveCount(int iLive)
 {
     CLock lock(m_cs);

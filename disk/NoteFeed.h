@@ -40,6 +40,8 @@ public:
     int TakeSpawns(SpawnRequest* out);
     // The first pulse when it is due at dwNow (CPulseQueue::TakeDue).
     bool TakeDuePulse(std::uint32_t dwNow, CameraPulse& pulse);
+    // Drops the pulses due before dwTime (CPulseQueue::DropDueBefore).
+    std::size_t DropPulsesDueBefore(std::uint32_t dwTime);
     // How many particles live after the frame's update.
     void SetLiveCount(int iLive);
 

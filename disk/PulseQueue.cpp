@@ -25,6 +25,16 @@ bool CPulseQueue::TakeDue(std::uint32_t dwNow, CameraPulse& pulse)
     return true;
 }
 
+std::size_t CPulseQueue::DropDueBefore(std::uint32_t dwTime)
+{
+    std::size_t dropped = 0;
+    while (!m_pulses.empty() && static_cast<std::int32_t>(dwTime - m_pulses.front().dwDue) > 0) {
+        m_pulses.pop_front();
+        ++dropped;
+    }
+    return dropped;
+}
+
 void CCameraShake::AddPulse(float fAmount)
 {
     m_fShake += fAmount;

@@ -30,6 +30,9 @@ public:
     // The first pulse, taken when it is due at dwNow (its due time not after dwNow, the
     // clock's wrap taken into account). A pulse not yet due blocks those behind it.
     bool TakeDue(std::uint32_t dwNow, CameraPulse& pulse);
+    // Drops the pulses at the front due before dwTime (the clock's wrap taken into
+    // account); how many.
+    std::size_t DropDueBefore(std::uint32_t dwTime);
 
     std::size_t GetCount() const { return m_pulses.size(); }
     bool IsEmpty() const { return m_pulses.empty(); }

@@ -182,6 +182,28 @@ TEST(PulseQueueTest, AFuturePulseBlocksTheQueue)
     EXPECT_TRUE(queue.TakeDue(0x00000010u, pulse));
 }
 
+TEST(PulseQueueTest, PulsesDueBeforeATimeAreDroppedFromTheFront)
+{
+    const struct {
+        std::uint32_t before;
+        std::size_t dropped;
+    } cases[] = {
+        {1000, 0},        // the first is due at 1000: not before it
+        {1001, 1},
+        {1500, 2},        // the third is due later, and the one after it earlier: it waits
+        {0xFFFFFFF0u, 0}, // "before" across the clock's wrap: far in the past
+    };
+    for (const auto& c : cases) {
+        CPulseQueue queue;
+        queue.Push(1000, 1.0f);
+        queue.Push(1200, 1.0f);
+        queue.Push(1600, 1.0f);
+        queue.Push(1100, 1.0f);
+        EXPECT_EQ(queue.DropDueBefore(c.before), c.dropped) << c.before;
+        EXPECT_EQ(queue.GetCount(), 4u - c.dropped) << c.before;
+    }
+}
+
 TEST(PulseQueueTest, AFullQueueDropsNewPulses)
 {
     CPulseQueue queue;

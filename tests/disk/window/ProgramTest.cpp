@@ -184,6 +184,37 @@ TEST_F(ProgramTest, MinimisedItStopsRenderingAndTheMusicPlaysOn)
     });
 }
 
+// The music plays on while the window is minimised, and its pulse rows queue pulses
+// that no frame takes: once the frames resume, those are past their notes and must not
+// shake the camera at its cap for as many frames as there are pulses.
+TEST_F(ProgramTest, PulsesQueuedWhileMinimisedDoNotShakeTheCameraAfterARestore)
+{
+    Run([&] {
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetFrameCount() > 5; }));
+        const CRect& minimise = skin::kButtons[skin::BUTTON_MINIMISE];
+        Click(minimise.left + 3, minimise.top + 3);
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return IsIconic(w.GetHandle()) != FALSE; }));
+        unsigned frames = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(100ms);
+            const unsigned now = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
+            if (now == frames)
+                break;
+            frames = now;
+        }
+        // A song's worth of pulse rows while nothing is drawn, as the note handler queues
+        // them from the mixing thread: 200 pulses, due over the next second.
+        const DWORD start = timeGetTime();
+        for (DWORD i = 0; i < 200; ++i)
+            OnUi([&] { Window().QueuePulse(start + i * 5, 5.0f); });
+        std::this_thread::sleep_for(1500ms);
+        OnUi([&] { ShowWindow(Hwnd(), SW_RESTORE); });
+        EXPECT_TRUE(Eventually([&](CMainWindow& w) { return w.GetFrameCount() > frames + 20; })) << "frames again";
+        // Taken one a frame, 180 would still wait; the song's own rows may queue a few.
+        EXPECT_LT(Read<std::size_t>([](CMainWindow& w) { return w.GetPulseCount(); }), 10u);
+    });
+}
+
 // A minimise and a restore that come faster than the loop handles the pause: the pause
 // lands when the view has already been painted in sight again, and must not stop the
 // frames for good.
