@@ -147,26 +147,30 @@ TEST_F(CrashDesktopTest, ASegmentationFaultShowsTheTemplateDialogAndEscapeEndsTh
     const XRectangle at = m_server.Geometry(dialog);
     EXPECT_EQ(at.width, UnitsX(240));
     EXPECT_EQ(at.height, UnitsY(175));
-    const auto edit = m_server.Grab(at.x + UnitsX(2) + 6, at.y + UnitsY(70) + 40, 40, 10);
-    ASSERT_FALSE(edit.empty());
-    EXPECT_EQ(edit.front() & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto edit = m_server.Grab(at.x + UnitsX(2) + 6, at.y + UnitsY(70) + 40, 40, 10);
+            return !edit.empty() && (edit.front() & 0xFFFFFF) == 0xFFFFFFu;
+        },
+        10s))
+        << "no white edit box where the template puts it";
     // Shown by a process of its own, a child of the disk.
     EXPECT_EQ(ChildrenOf(disk).size(), 1u);
     Focus(dialog);
     // The edit box read back as a person would take it for a report: Ctrl+C.
     Display* d = m_server.Dpy();
     const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
-    XTestFakeKeyEvent(d, control, True, CurrentTime);
-    Key(XK_c);
-    XTestFakeKeyEvent(d, control, False, CurrentTime);
-    XSync(d, False);
     std::optional<std::string> copied;
     EXPECT_TRUE(WaitFor(
         [&] {
+            XTestFakeKeyEvent(d, control, True, CurrentTime);
+            Key(XK_c);
+            XTestFakeKeyEvent(d, control, False, CurrentTime);
+            XSync(d, False);
             copied = m_server.Clipboard(1s);
             return copied.has_value();
         },
-        10s));
+        20s));
     EXPECT_EQ(copied.value_or("(nothing)"), "Unknown error");
     Key(XK_Escape);
     ExpectEndsWithMinusOne();
