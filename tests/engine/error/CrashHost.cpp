@@ -11,8 +11,9 @@
 // failure happens in a CThread that the user-interface thread waits for.
 //
 // In the crash-report mode a headless dialog presses the button CRASH_HOST_PRESS names
-// (none: its default; "segfault-in-dialog": a fault of the report's own) and prints its
-// edit box as "dialog edit: ..." with <CR><LF> shown.
+// (none: its default; "segfault-in-dialog": a fault of the report's own; "never": no
+// answer ever) and prints its edit box as "dialog edit: ..." with <CR><LF> shown. With
+// CRASH_HOST_STALL=1 the report never gets as far as opening its display.
 #include "engine/app/Application.h"
 #include "engine/error/CrashReportMode.h"
 #include "engine/error/Error.h"
@@ -60,6 +61,8 @@ int PressAndShow(HWND dialog, void*)
     const char* press = std::getenv("CRASH_HOST_PRESS");
     if (press && std::strcmp(press, "segfault-in-dialog") == 0)
         Segfault();
+    while (press && std::strcmp(press, "never") == 0)
+        pause();
     return press ? std::atoi(press) : 0;
 }
 
@@ -159,6 +162,9 @@ private:
 int main(int argc, char** argv)
 {
     Win32SetHeadlessDialogHook(PressAndShow, nullptr);
+    const char* stall = std::getenv("CRASH_HOST_STALL");
+    while (argc > 1 && std::strcmp(argv[1], "--crash-report") == 0 && stall && std::strcmp(stall, "1") == 0)
+        pause();
     RunCrashReportIfAsked(argc, argv);
     if (argc < 2) {
         std::fputs("usage: crash_host FAILURE [worker]\n", stderr);

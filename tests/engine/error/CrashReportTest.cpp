@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -27,7 +31,7 @@ struct Outcome {
     bool timedOut = false;
 };
 
-std::vector<std::string> HeadlessEnvironment(const std::string& press)
+std::vector<std::string> HeadlessEnvironment(const std::string& press, const std::vector<std::string>& extra)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -40,18 +44,28 @@ std::vector<std::string> HeadlessEnvironment(const std::string& press)
     env.push_back("SDL_AUDIODRIVER=dummy");
     if (!press.empty())
         env.push_back("CRASH_HOST_PRESS=" + press);
+    env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }
 
 // Runs crash_host with these arguments to its end (killed after `limit`), its output
 // collected. With `traced`, the child asks to be traced first and this test is its
-// debugger: every signal it stops on is handed back to it.
-Outcome RunHost(const std::vector<std::string>& args, const std::string& press, bool traced = false,
-                std::chrono::seconds limit = std::chrono::seconds(60))
+// debugger: every signal it stops on is handed back to it. `watch` sees the process and
+// its output so far while it runs.
+struct RunOptions {
+    bool traced = false;
+    std::chrono::seconds limit{60};
+    std::vector<std::string> env{};
+    std::function<void(pid_t, const std::string&)> watch{};
+};
+
+Outcome RunHost(const std::vector<std::string>& args, const std::string& press, const RunOptions& options = {})
 {
+    const bool traced = options.traced;
+    const std::chrono::seconds limit = options.limit;
     std::vector<std::string> all{CRASH_HOST};
     all.insert(all.end(), args.begin(), args.end());
-    const std::vector<std::string> env = HeadlessEnvironment(press);
+    const std::vector<std::string> env = HeadlessEnvironment(press, options.env);
     std::vector<char*> argv, envp;
     for (const std::string& a : all)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -90,6 +104,8 @@ Outcome RunHost(const std::vector<std::string>& args, const std::string& press, 
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        if (options.watch)
+            options.watch(pid, outcome.output);
         int status = 0;
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid && WIFSTOPPED(status)) {
@@ -116,6 +132,30 @@ Outcome RunHost(const std::vector<std::string>& args, const std::string& press, 
         outcome.output.append(chunk, static_cast<std::size_t>(n));
     close(pipeFds[0]);
     return outcome;
+}
+
+// Every process whose parent is `parent` (the crash report is a child of whichever
+// thread started it).
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        FILE* stat = std::fopen((entry.path() / "stat").c_str(), "r");
+        if (!stat)
+            continue;
+        char line[512] = {};
+        const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+        std::fclose(stat);
+        const char* close = read ? std::strrchr(line, ')') : nullptr;
+        char state = 0;
+        long ppid = 0;
+        if (close && std::sscanf(close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent)
+            children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return children;
 }
 
 bool Matches(const std::string& text, const std::string& pattern)
@@ -163,8 +203,9 @@ TEST(CrashReport, EveryFailureEndsWithTheDialogFromAFreshProcessAndMinusOne)
         EXPECT_TRUE(Matches(outcome.output, c.expected)) << name << "\n" << outcome.output;
         // One dialog, and the dump's box only when asked for.
         EXPECT_EQ(outcome.output.find("dialog edit:"), outcome.output.rfind("dialog edit:")) << name;
-        if (c.press != "1")
+        if (c.press != "1") {
             EXPECT_FALSE(Matches(outcome.output, dump)) << name << "\n" << outcome.output;
+        }
     }
 }
 
@@ -181,6 +222,52 @@ TEST(CrashReport, AFaultInTheReportItselfIsReportedOnStandardErrorByTheCrashedPr
         << outcome.output;
 }
 
+// A report that never opens its display is given up after its time (10 s): the crashed
+// process reports on standard error and ends.
+TEST(CrashReport, AReportThatNeverShowsItselfIsGivenUpInTime)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = RunHost({"segfault"}, "7", RunOptions{.env = {"CRASH_HOST_STALL=1"}});
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 255) << outcome.output;
+    EXPECT_TRUE(Matches(outcome.output, "Unhandled Exception \\(no crash dialog could be shown\\)")) << outcome.output;
+    EXPECT_LT(took, std::chrono::seconds(40));
+}
+
+// SIGTERM while the dialog waits for its answer (a log-off, say) ends the crashed process
+// by the signal, and its report with it.
+TEST(CrashReport, SigtermDuringTheCrashPathEndsItAndTheReport)
+{
+    std::vector<pid_t> reporters;
+    bool sent = false;
+    const Outcome outcome = RunHost({"segfault"}, "never", RunOptions{.watch = [&](pid_t pid, const std::string& output) {
+        if (sent || output.find("dialog edit:") == std::string::npos)
+            return;
+        reporters = ChildrenOf(pid);
+        kill(pid, SIGTERM);
+        sent = true;
+    }});
+    ASSERT_TRUE(sent) << outcome.output;
+    EXPECT_FALSE(reporters.empty());
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGTERM) << outcome.status;
+    for (pid_t reporter : reporters) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (kill(reporter, 0) == 0 && std::chrono::steady_clock::now() < end) {
+            waitpid(reporter, nullptr, WNOHANG);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        FILE* stat = std::fopen(("/proc/" + std::to_string(reporter) + "/stat").c_str(), "r");
+        char state = 'X';
+        if (stat) {
+            std::fscanf(stat, "%*d %*s %c", &state);
+            std::fclose(stat);
+        }
+        EXPECT_TRUE(state == 'X' || state == 'Z') << "the report " << reporter << " is still there";
+    }
+}
+
 TEST(CrashReport, TheReportModeRefusesABrokenRequest)
 {
     struct Case {
@@ -193,7 +280,7 @@ TEST(CrashReport, TheReportModeRefusesABrokenRequest)
         {{"--crash-report", "D", "0", "0"}},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = RunHost(c.args, "7", false, std::chrono::seconds(30));
+        const Outcome outcome = RunHost(c.args, "7", RunOptions{.limit = std::chrono::seconds(30)});
         ASSERT_FALSE(outcome.timedOut);
         EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 100)
             << c.args.size() << ": status " << outcome.status << "\n" << outcome.output;
@@ -213,7 +300,7 @@ TEST(CrashReport, WithADebuggerAttachedTheFailureGoesToItAndNoDialogShows)
         {{"terminate"}, SIGABRT},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = RunHost(c.args, "7", true);
+        const Outcome outcome = RunHost(c.args, "7", RunOptions{.traced = true});
         ASSERT_FALSE(outcome.timedOut) << c.args[0] << "\n" << outcome.output;
         EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == c.signal)
             << c.args[0] << ": status " << outcome.status << "\n" << outcome.output;
