@@ -1,6 +1,7 @@
 // The crash dialog through the window stand-in (offscreen), WriteDump, and the fatal paths
-// of a whole program: engine errors on the user-interface thread and in a CThread, and
-// processor faults, each ending the process with -1 after the dialog.
+// of a program that shows no crash report from a process of its own: an engine error on
+// the user-interface thread ends with -1 after the in-process dialog; a failing CThread
+// and processor faults with -1 after a report on standard error.
 #include "engine/app/Application.h"
 #include "engine/error/CrashFilter.h"
 #include "engine/error/ErrorLog.h"
