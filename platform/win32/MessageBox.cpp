@@ -17,10 +17,18 @@
 
 namespace {
 
+// Set while a drawn box runs on this thread: a dialog that cannot get a window of its
+// own answers as a message box, which must not come back here.
+thread_local bool t_inDrawnBox = false;
+
 // An in-memory DLGTEMPLATEEX, written field by field.
 class TemplateWriter {
 public:
-    void Word(std::uint16_t v) { m_bytes.push_back(static_cast<std::uint8_t>(v)), m_bytes.push_back(static_cast<std::uint8_t>(v >> 8)); }
+    void Word(std::uint16_t v)
+    {
+        m_bytes.push_back(static_cast<std::uint8_t>(v));
+        m_bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
     void Dword(std::uint32_t v)
     {
         Word(static_cast<std::uint16_t>(v));
@@ -120,8 +128,10 @@ int ShowDrawnChoice(const char* caption, const std::string& text, const std::vec
                kButtonWidth, kButtonHeight, static_cast<DWORD>(buttons[i].id), 0x80, buttons[i].label);
         x = static_cast<short>(x + kButtonWidth + kGap);
     }
+    t_inDrawnBox = true;
     const INT_PTR result = DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(t.Bytes().data()),
                                                    nullptr, MessageBoxProc, closeId);
+    t_inDrawnBox = false;
     return result < 0 ? closeId : static_cast<int>(result);
 }
 
@@ -136,7 +146,7 @@ int Win32ShowChoice(const char* caption, const std::string& text, const std::vec
     // On the display's own thread the box is a dialog the stand-in draws, as its dialogs
     // are; SDL's box (other threads) runs in a forked copy of the process on X11.
     const bool mainThread = ::gettid() == ::getpid();
-    if (Win32HasInteractiveDisplay() && Win32HasDialogFont() &&
+    if (!t_inDrawnBox && Win32HasInteractiveDisplay() && Win32HasDialogFont() &&
         (Win32IsDisplayThread() || (mainThread && Win32OpenDisplay() && Win32IsDisplayThread())))
         return ShowDrawnChoice(caption, text, buttons, defaultIndex, closeId);
     if (Win32HasInteractiveDisplay()) {
