@@ -46,6 +46,16 @@ void Win32BeginCaptionDrag(Win32Window* window, POINT press)
     g_drag.window = top->handle;
     g_drag.startCursor = press;
     g_drag.startPosition = POINT{top->rect.left, top->rect.top};
+    // The press is a posted message: when a frame took longer than the whole drag, the
+    // moves and the release were translated in the same look at the display's events,
+    // before the press was dispatched. Then the button is up already: the drag happens
+    // at once, to where the pointer was let go (the last place the events put it), and
+    // ends; the window must not stick to a pointer whose button is up.
+    if (!(GetKeyState(VK_LBUTTON) & 0x8000)) {
+        if (Win32Window* dragged = Win32FindWindow(g_drag.window))
+            MoveBy(dragged, Win32LastCursor());
+        g_drag.window = nullptr;
+    }
 }
 
 bool Win32DragTo(POINT screen)

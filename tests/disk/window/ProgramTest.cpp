@@ -114,6 +114,38 @@ TEST_F(ProgramTest, OnePixelPastAButtonDragsTheWindow)
     });
 }
 
+// Press, moves and release all reach the display's queue while a frame is drawn (a
+// loaded machine, a quick drag): they are translated in one look, before the press's
+// posted message starts the drag. The window still goes where the pointer was let go,
+// and stays there when the pointer moves on with its button up.
+TEST_F(ProgramTest, ADragWhoseReleaseCameBeforeItsPressWasDispatchedStillMovesTheWindow)
+{
+    Run([&] {
+        const CRect& prev = skin::kButtons[skin::BUTTON_PREV];
+        const int x = prev.right + 1;
+        const int y = prev.bottom;
+        RECT before{};
+        OnUi([&] { GetWindowRect(Hwnd(), &before); });
+        Input([&] {
+            Win32PushMouseMove(Hwnd(), x, y);
+            Win32PushMouseButton(Hwnd(), x, y, 0, TRUE, 1);
+            Win32PushMouseMove(Hwnd(), x + 20, y + 9);
+            Win32PushMouseButton(Hwnd(), x + 20, y + 9, 0, FALSE, 1);
+        });
+        RECT after{};
+        OnUi([&] { GetWindowRect(Hwnd(), &after); });
+        EXPECT_EQ(after.left, before.left + 20);
+        EXPECT_EQ(after.top, before.top + 9);
+        // The pointer moves on, its button up: the window stays.
+        Move(x + 60, y + 40);
+        RECT later{};
+        OnUi([&] { GetWindowRect(Hwnd(), &later); });
+        EXPECT_EQ(later.left, after.left);
+        EXPECT_EQ(later.top, after.top);
+        EXPECT_EQ(Read<int>([](CMainWindow& w) { return w.GetSong(); }), 0) << "no command ran";
+    });
+}
+
 TEST_F(ProgramTest, HitTestsHoldWithTheWindowPartlyOffTheScreen)
 {
     Run([&] {
