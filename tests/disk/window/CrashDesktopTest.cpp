@@ -2,6 +2,7 @@
 // process of the disk (Xvfb with openbox, real input), its answers, the display going
 // while it is up, a fault before the first window, and a Wayland compositor that SDL
 // cannot start on (weston's headless one): every round ends, none hangs.
+#include "tests/support/ProcessTree.h"
 #include "tests/support/XDesktop.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace xdesktop;
+using testsupport::ChildrenOf;
 
 constexpr const char* kDiskFolder = "disk-crash-";
 const char* const kTitle = "thornwick - velmor";
@@ -39,39 +39,6 @@ constexpr int UnitsX(int units)
 constexpr int UnitsY(int units)
 {
     return units * 13 / 4 / 2;
-}
-
-// Every process whose parent is `parent`.
-std::set<pid_t> ChildrenOf(pid_t parent)
-{
-    std::set<pid_t> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        char state = 0;
-        long ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent)
-            children.insert(static_cast<pid_t>(std::stol(name)));
-    }
-    return children;
-}
-
-// Gone, or a zombie left for a reaper.
-bool Gone(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
 // Windows come and go while the tests look for them: a look at one just gone is no failure.
@@ -203,14 +170,14 @@ TEST_F(CrashDesktopTest, TheDisplayGoingWhileTheDialogIsUpLeavesNoProcessBehind)
     StartDisk();
     const pid_t disk = m_disk->Pid();
     ASSERT_NE(CrashAndFindDialog(), 0u) << m_disk->Output();
-    const std::set<pid_t> reporters = ChildrenOf(disk);
+    const std::vector<pid_t> reporters = ChildrenOf(disk);
     ASSERT_EQ(reporters.size(), 1u);
     m_server.Kill();
     const std::optional<int> status = m_disk->WaitEnd(20s);
     ASSERT_TRUE(status.has_value()) << "the crashed disk is still there: " << m_disk->Output();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 255) << *status << "\n" << m_disk->Output();
     for (pid_t reporter : reporters)
-        EXPECT_TRUE(WaitFor([&] { return Gone(reporter); }, 10s)) << "its crash report " << reporter << " is still there";
+        EXPECT_TRUE(WaitFor([&] { return testsupport::ProcessGone(reporter); }, 10s)) << "its crash report " << reporter << " is still there";
 }
 
 // SDL's video start-up faults before the first window (a library preloaded into the disk

@@ -26,6 +26,24 @@ class ProgramTest : public ::testing::Test, protected disktest::DiskSession {
 protected:
     ProgramTest() : DiskSession("disk_window_") {}
     using DiskSession::Run; // the program's run, not the test's
+
+    // Minimises the window with its button and waits until the frames have stopped (the
+    // pause takes effect through the queue); the frame count they stopped at.
+    unsigned MinimiseAndWaitForTheFramesToStop()
+    {
+        const CRect& minimise = skin::kButtons[skin::BUTTON_MINIMISE];
+        Click(minimise.left + 3, minimise.top + 3);
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return IsIconic(w.GetHandle()) != FALSE; }));
+        unsigned frames = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(100ms);
+            const unsigned now = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
+            if (now == frames)
+                break;
+            frames = now;
+        }
+        return frames;
+    }
 };
 
 TEST_F(ProgramTest, StartsCentredPlaysAndClosesWithExitCodeOne)
@@ -197,18 +215,7 @@ TEST_F(ProgramTest, TimeDisplayTogglesOnEveryPress)
 TEST_F(ProgramTest, MinimisedItStopsRenderingAndTheMusicPlaysOn)
 {
     Run([&] {
-        const CRect& minimise = skin::kButtons[skin::BUTTON_MINIMISE];
-        Click(minimise.left + 3, minimise.top + 3);
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return IsIconic(w.GetHandle()) != FALSE; }));
-        // The pause takes effect through the queue: wait until the frames have stopped.
-        unsigned frames = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(100ms);
-            const unsigned now = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
-            if (now == frames)
-                break;
-            frames = now;
-        }
+        const unsigned frames = MinimiseAndWaitForTheFramesToStop();
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); }), frames) << "frames while minimised";
         EXPECT_FALSE(Read<bool>([](CMainWindow& w) { return w.IsPaused(); })) << "the music goes on";
@@ -224,17 +231,7 @@ TEST_F(ProgramTest, PulsesQueuedWhileMinimisedDoNotShakeTheCameraAfterARestore)
 {
     Run([&] {
         EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetFrameCount() > 5; }));
-        const CRect& minimise = skin::kButtons[skin::BUTTON_MINIMISE];
-        Click(minimise.left + 3, minimise.top + 3);
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return IsIconic(w.GetHandle()) != FALSE; }));
-        unsigned frames = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(100ms);
-            const unsigned now = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
-            if (now == frames)
-                break;
-            frames = now;
-        }
+        const unsigned frames = MinimiseAndWaitForTheFramesToStop();
         // A song's worth of pulse rows while nothing is drawn, as the note handler queues
         // them from the mixing thread: 200 pulses, due over the next second.
         const DWORD start = timeGetTime();

@@ -2,6 +2,9 @@
 // failure, on either thread and with the locks a failed thread may leave held, ends with
 // the dialog shown by a fresh process and exit code -1; the request and answer protocol
 // of the crash-report mode; and what a debugger attached changes.
+#include "tests/support/ProcessTree.h"
+#include "tests/support/SpawnProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -66,13 +69,7 @@ Outcome RunHost(const std::vector<std::string>& args, const std::string& press, 
     std::vector<std::string> all{CRASH_HOST};
     all.insert(all.end(), args.begin(), args.end());
     const std::vector<std::string> env = HeadlessEnvironment(press, options.env);
-    std::vector<char*> argv, envp;
-    for (const std::string& a : all)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> argv = testsupport::CStringArray(all), envp = testsupport::CStringArray(env);
 
     Outcome outcome;
     int pipeFds[2];
@@ -132,30 +129,6 @@ Outcome RunHost(const std::vector<std::string>& args, const std::string& press, 
         outcome.output.append(chunk, static_cast<std::size_t>(n));
     close(pipeFds[0]);
     return outcome;
-}
-
-// Every process whose parent is `parent` (the crash report is a child of whichever
-// thread started it).
-std::vector<pid_t> ChildrenOf(pid_t parent)
-{
-    std::vector<pid_t> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        FILE* stat = std::fopen((entry.path() / "stat").c_str(), "r");
-        if (!stat)
-            continue;
-        char line[512] = {};
-        const bool read = std::fgets(line, sizeof line, stat) != nullptr;
-        std::fclose(stat);
-        const char* close = read ? std::strrchr(line, ')') : nullptr;
-        char state = 0;
-        long ppid = 0;
-        if (close && std::sscanf(close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent)
-            children.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return children;
 }
 
 bool Matches(const std::string& text, const std::string& pattern)
@@ -244,7 +217,7 @@ TEST(CrashReport, SigtermDuringTheCrashPathEndsItAndTheReport)
     const Outcome outcome = RunHost({"segfault"}, "never", RunOptions{.watch = [&](pid_t pid, const std::string& output) {
         if (sent || output.find("dialog edit:") == std::string::npos)
             return;
-        reporters = ChildrenOf(pid);
+        reporters = testsupport::ChildrenOf(pid);
         kill(pid, SIGTERM);
         sent = true;
     }});
@@ -254,17 +227,9 @@ TEST(CrashReport, SigtermDuringTheCrashPathEndsItAndTheReport)
     EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGTERM) << outcome.status;
     for (pid_t reporter : reporters) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (kill(reporter, 0) == 0 && std::chrono::steady_clock::now() < end) {
-            waitpid(reporter, nullptr, WNOHANG);
+        while (!testsupport::ProcessGone(reporter) && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        FILE* stat = std::fopen(("/proc/" + std::to_string(reporter) + "/stat").c_str(), "r");
-        char state = 'X';
-        if (stat) {
-            std::fscanf(stat, "%*d %*s %c", &state);
-            std::fclose(stat);
-        }
-        EXPECT_TRUE(state == 'X' || state == 'Z') << "the report " << reporter << " is still there";
+        EXPECT_TRUE(testsupport::ProcessGone(reporter)) << "the report " << reporter << " is still there";
     }
 }
 
