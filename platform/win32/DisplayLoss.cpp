@@ -14,7 +14,6 @@
 #include <X11/Xlib.h>
 
 #include <cerrno>
-#include <poll.h>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -116,15 +115,6 @@ Win32WaitingOnServer::Win32WaitingOnServer()
 Win32WaitingOnServer::~Win32WaitingOnServer()
 {
     --t_waitingOnServer;
-}
-
-bool Win32DisplayHungUp()
-{
-    const int fd = Win32Display().fd;
-    if (fd < 0)
-        return false;
-    pollfd p{fd, POLLRDHUP, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
 }
 
 bool Win32DisplayGone()
