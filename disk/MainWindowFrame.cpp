@@ -49,17 +49,23 @@ void CMainWindow::RenderFrame()
     m_spDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     m_spDevice->BeginScene();
 
+    // Sections of the frame are marked for a profiler (D3DPERF_BeginEvent); unheard,
+    // the marks cost an atomic load each.
+    D3DPERF_BeginEvent(0, u"artwork");
     PaintBubble();
     PaintScroller();
     PaintTime();
     BlinkEyes();
     PaintMeterAndSpin();
+    D3DPERF_EndEvent();
     RenderScene();
     RenderParticles();
     DrawIntro();
 
     m_spDevice->EndScene();
+    D3DPERF_BeginEvent(0, u"present");
     m_spView->Present(nullptr, nullptr, nullptr, nullptr);
+    D3DPERF_EndEvent();
 }
 
 void CMainWindow::PaintBubble()

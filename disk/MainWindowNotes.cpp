@@ -31,5 +31,7 @@ void CMainWindow::RenderParticles()
         return;
     const D3DXMATRIX transform = *view.GetMatrixStack()->GetTop() * camera->m_mView * camera->m_mProjection * m_mViewport;
     CTrailDrawer drawer(transform, m_viewport.MinZ, m_viewport.MaxZ);
+    D3DPERF_BeginEvent(0, u"trails");
     drawer.DrawAll(*m_spAPI2D, m_particles.GetParticles(), now);
+    D3DPERF_EndEvent();
 }

@@ -82,6 +82,9 @@ void CMainWindow::BuildScene()
     LoadSceneFile("gfx/butterfly.tkml");
 
     m_flights = ReleaseButterflies(scene.GetRootNode());
+    // The flock's meshes, all filed after the tree's, draw as one marked section of each pass.
+    for (ButterflyFlight& flight : m_flights)
+        flight.spNode->ForEach([](CSceneNode* node, void*) { node->SetEventName(u"butterflies"); }, nullptr);
 }
 
 void CMainWindow::LoadSceneFile(const char* pszPath)

@@ -13,6 +13,7 @@ void CMainWindow::RenderScene()
     CD3DView& view = *m_spView;
     const DWORD now = view.m_dwFrameTime;
 
+    D3DPERF_BeginEvent(0, u"scene update");
     CameraPose pose = CameraOnPath(m_nFrame, m_fSpinAngle);
     // The mixing thread queues pulses while no frame runs (the window minimised): when
     // the frames resume, those are past their notes, and taking them one a frame would
@@ -46,13 +47,22 @@ void CMainWindow::RenderScene()
     view.m_samplers[0].Flush();
     view.m_tss[0].Flush();
     m_spScene->Update(now);
+    D3DPERF_EndEvent();
+    // The sky box (after the opaque meshes) and the butterflies mark sections of their own
+    // inside the passes.
+    D3DPERF_BeginEvent(0, u"opaque");
     m_spScene->Render(0);
+    D3DPERF_EndEvent();
+    D3DPERF_BeginEvent(0, u"alpha");
     view.m_samplers[0].Flush();
     view.m_tss[0].Flush();
     m_spScene->Render(1);
     view.m_tss[0].Flush();
+    D3DPERF_EndEvent();
 
+    D3DPERF_BeginEvent(0, u"grading");
     GradeColors();
+    D3DPERF_EndEvent();
 }
 
 void CMainWindow::GradeColors()
@@ -81,7 +91,9 @@ void CMainWindow::DrawIntro()
     CD3DView& view = *m_spView;
     const float s = m_intro.Advance();
     const CRect& client = view.GetWindow().ClientRect();
+    D3DPERF_BeginEvent(0, u"iris");
     CIntroIris::Draw(view, m_spGradient.Get(), s, client.Width(), client.Height());
+    D3DPERF_EndEvent();
 }
 
 void CMainWindow::GetGrading(DWORD& dwColorA, DWORD& dwColorB, DWORD& dwFadeStart)

@@ -13,6 +13,7 @@
 #include "win32/Win32.h"
 
 #include "support/BareGL.h"
+#include "support/DiskFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,36 +31,14 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kWidth = 318;
 constexpr int kHeight = 214;
 
 // Works in a folder of its own: tracks/ linked from the run folder, and gfx/ too when the
 // scene is wanted.
-class BenchFolder {
+class BenchFolder : public benchsupport::DiskFolder {
 public:
-    explicit BenchFolder(bool withScene)
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        m_old = fs::current_path();
-        m_dir = fs::temp_directory_path() / ("disk_view_bench_" + std::to_string(getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        fs::create_directory_symlink(fs::path(DISK_RUN_DIR) / "tracks", m_dir / "tracks");
-        if (withScene)
-            fs::create_directory_symlink(fs::path(DISK_RUN_DIR) / "gfx", m_dir / "gfx");
-        fs::current_path(m_dir);
-    }
-    ~BenchFolder()
-    {
-        fs::current_path(m_old);
-        fs::remove_all(m_dir);
-    }
-
-private:
-    fs::path m_old, m_dir;
+    explicit BenchFolder(bool withScene) : DiskFolder(DISK_RUN_DIR, withScene) {}
 };
 
 void DropMessages()

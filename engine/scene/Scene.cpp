@@ -170,16 +170,32 @@ void CScene::Render(std::uint32_t pass)
         states.Set(D3DRS_ALPHATESTENABLE, 1);
         states.Set(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
         states.Flush();
-        for (std::size_t i = 0; i < m_meshes.size(); ++i)
-            m_meshes[i]->Render(pass);
+        RenderMeshes(pass);
         states.Pop();
         return;
     }
     d3d.m_samplers[0].Flush();
-    for (std::size_t i = 0; i < m_meshes.size(); ++i)
-        m_meshes[i]->Render(pass);
+    RenderMeshes(pass);
     if (!m_skyBoxes.empty())
         RenderSkyBoxes();
+}
+
+void CScene::RenderMeshes(std::uint32_t pass)
+{
+    LPCWSTR open = nullptr;
+    for (std::size_t i = 0; i < m_meshes.size(); ++i) {
+        LPCWSTR name = m_meshes[i]->GetEventName();
+        if (name != open) {
+            if (open)
+                D3DPERF_EndEvent();
+            if (name)
+                D3DPERF_BeginEvent(0, name);
+            open = name;
+        }
+        m_meshes[i]->Render(pass);
+    }
+    if (open)
+        D3DPERF_EndEvent();
 }
 
 void CScene::RenderSkyBoxes()
@@ -188,6 +204,7 @@ void CScene::RenderSkyBoxes()
     // The faces' size and the view come from the camera; without one there is no sky.
     if (!camera)
         return;
+    D3DPERF_BeginEvent(0, u"sky box");
     D3DSamplerStateStack& sampler = m_spDirect3D->m_samplers[0];
     sampler.Push();
     sampler.Set(D3DSAMP_MIPFILTER, D3DTEXF_NONE);
@@ -206,4 +223,5 @@ void CScene::RenderSkyBoxes()
     camera->m_vTarget = target;
     camera->UpdateView();
     sampler.Pop();
+    D3DPERF_EndEvent();
 }

@@ -72,6 +72,8 @@ public:
     const qex::CLifeline<CScene>& GetLifeline() const { return m_lifeline; }
 
 private:
+    // The filed meshes in order, each run of one event name marked as one event.
+    void RenderMeshes(std::uint32_t pass);
     void RenderSkyBoxes();
 
     qex::CWeakLink<CSceneNode> m_camera;

@@ -127,6 +127,13 @@ public:
     // than 0..7 are ignored.
     void SetTexture(int channel, CTexture* pTexture);
 
+    // The name the scene's passes mark this node's drawing with for a profiler
+    // (D3DPERF_BeginEvent); a run of meshes with the same name is one event. The string
+    // must outlive the node (a literal); null leaves the node unmarked. Clone does not
+    // copy it.
+    void SetEventName(LPCWSTR name) { m_pszEventName = name; }
+    LPCWSTR GetEventName() const { return m_pszEventName; }
+
     // What weak links to this node are made from (the scene's camera, a mesh's bones).
     const qex::CLifeline<CSceneNode>& GetLifeline() const { return m_lifeline; }
 
@@ -183,4 +190,5 @@ private:
     CSceneNode* m_pParent = nullptr;
     std::vector<qex::CRefPtr<CSceneNode>> m_children;
     qex::CLifeline<CSceneNode> m_lifeline{this};
+    LPCWSTR m_pszEventName = nullptr;
 };

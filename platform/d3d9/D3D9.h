@@ -33,6 +33,41 @@ using D3D9PresentHook = void (*)(HWND window, const void* bgra, int width, int h
                                  void* context);
 void D3D9SetPresentHook(D3D9PresentHook hook, void* context);
 
+// Marks of a frame's sections for a profiler, as Direct3D 9 has them: BeginEvent returns
+// the nesting level the event starts at (0 outermost), EndEvent the level left open after
+// it (-1 when no event was open). Without an event hook they only keep the count.
+int D3DPERF_BeginEvent(D3DCOLOR color, LPCWSTR name);
+int D3DPERF_EndEvent();
+// Nonzero while an event hook listens.
+DWORD D3DPERF_GetStatus();
+
+// Receives each BeginEvent (name set, level it starts at) and EndEvent (name null, level
+// of the event that ends), on the thread that marked it, before the mark returns. A
+// benchmark uses it to finish the GL work at each boundary and time the sections.
+using D3D9EventHook = void (*)(LPCWSTR name, int level, void* context);
+void D3D9SetEventHook(D3D9EventHook hook, void* context);
+
+// One draw as the device is about to send it to OpenGL, for recording a frame: the
+// bytes it reads in the stand-in's layout and what the device state does not tell.
+// States, transforms, material and lights are read through `device` in the hook. The
+// pointers are valid only during the call.
+struct D3D9DrawCall {
+    IDirect3DDevice9* device;
+    D3DPRIMITIVETYPE type;
+    UINT primitiveCount;
+    DWORD fvf;
+    UINT stride;            // bytes from one vertex to the next
+    const void* vertices;   // vertex 0 of the draw (indices count from it)
+    UINT vertexCount;       // vertices from there the draw may read
+    const void* indices;    // null for a draw without indices
+    UINT indexCount;
+    bool indices32;         // 32-bit indices, else 16-bit
+    UINT texture;           // OpenGL name of stage 0's texture (0: none), in the device's
+                            // context, which is current during the call
+};
+using D3D9DrawHook = void (*)(const D3D9DrawCall& call, void* context);
+void D3D9SetDrawHook(D3D9DrawHook hook, void* context);
+
 // Faults injected for tests. Zero-initialised means "no fault".
 struct D3D9TestFaults {
     bool failDirect3DCreate9;       // Direct3DCreate9 returns null

@@ -114,6 +114,9 @@ private:
     // Drawing (DeviceDraw.cpp).
     HRESULT PrepareDraw(DWORD fvf, UINT stride, const CFvfLayout& layout);
     void BindVertexLayout(const CFvfLayout& layout, UINT stride, std::uintptr_t base);
+    // Hands the draw to the draw hook (only called when one is installed).
+    void RecordDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT stride, const void* pVertices, UINT vertexCount,
+                    const void* pIndices, UINT indexCount, bool b32);
     void ApplyRenderStates();
     void ApplySamplers();
     void UploadMatrices();

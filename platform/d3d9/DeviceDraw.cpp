@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "d3d9/Device.h"
+#include "d3d9/Hooks.h"
 
 namespace d3d9 {
 namespace {
@@ -441,6 +442,24 @@ HRESULT CDevice::PrepareDraw(DWORD, UINT stride, const CFvfLayout& layout)
     return D3D_OK;
 }
 
+void CDevice::RecordDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT stride, const void* pVertices,
+                         UINT vertexCount, const void* pIndices, UINT indexCount, bool b32)
+{
+    D3D9DrawCall call{};
+    call.device = this;
+    call.type = type;
+    call.primitiveCount = primitiveCount;
+    call.fvf = m_fvf;
+    call.stride = stride;
+    call.vertices = pVertices;
+    call.vertexCount = vertexCount;
+    call.indices = pIndices;
+    call.indexCount = indexCount;
+    call.indices32 = b32;
+    call.texture = m_textures[0] ? m_textures[0]->GLName() : 0;
+    CallDrawHook(call);
+}
+
 void CDevice::BindVertexLayout(const CFvfLayout& l, UINT stride, std::uintptr_t base)
 {
     const auto s = static_cast<GLsizei>(stride);
@@ -492,6 +511,8 @@ HRESULT CDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, con
     glBindBuffer(GL_ARRAY_BUFFER, m_streamVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), pData, GL_STREAM_DRAW);
     BindVertexLayout(layout, stride, 0);
+    if (HasDrawHook())
+        RecordDraw(type, primitiveCount, stride, pData, count, nullptr, 0, false);
     glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
     return D3D_OK;
 }
@@ -545,6 +566,8 @@ HRESULT CDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInd
     BindVertexLayout(layout, stride, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_streamIbo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * (b32 ? 4 : 2), pIndexData, GL_STREAM_DRAW);
+    if (HasDrawHook())
+        RecordDraw(type, primitiveCount, stride, pData, static_cast<UINT>(vertexEnd), pIndexData, count, b32);
     glDrawElements(PrimitiveMode(type), static_cast<GLsizei>(count), b32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
     return D3D_OK;
 }
@@ -579,6 +602,10 @@ HRESULT CDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pri
     EnsureGLBuffer(storage);
     glBindBuffer(GL_ARRAY_BUFFER, storage.glName);
     BindVertexLayout(layout, m_streamStride, m_streamOffset);
+    if (HasDrawHook())
+        RecordDraw(type, primitiveCount, m_streamStride,
+                   storage.bytes.data() + m_streamOffset + static_cast<std::size_t>(startVertex) * m_streamStride, count,
+                   nullptr, 0, false);
     glDrawArrays(PrimitiveMode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
     return D3D_OK;
 }
@@ -614,6 +641,11 @@ HRESULT CDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex
     glBindBuffer(GL_ARRAY_BUFFER, vertices.glName);
     BindVertexLayout(layout, m_streamStride, m_streamOffset);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.glName);
+    if (HasDrawHook())
+        RecordDraw(type, primCount, m_streamStride,
+                   vertices.bytes.data() + m_streamOffset + static_cast<std::size_t>(baseVertexIndex) * m_streamStride,
+                   static_cast<UINT>(highest - baseVertexIndex + 1),
+                   indices.bytes.data() + static_cast<std::size_t>(startIndex) * indexSize, count, b32);
     glDrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(count), b32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * indexSize),
                              baseVertexIndex);

@@ -13,4 +13,9 @@ bool HasPresentHook();
 // Hands a presented frame to the presentation hook.
 void CallPresentHook(HWND window, const void* bgra, int width, int height, int pitch);
 
+// True when a draw hook is installed (cheap: checked at every draw).
+bool HasDrawHook();
+// Hands a draw about to be sent to the draw hook, if one is installed.
+void CallDrawHook(const D3D9DrawCall& call);
+
 }  // namespace d3d9

@@ -1,5 +1,5 @@
 // Direct3D 9 stand-in: the few Win32 and COM value types its declarations need (GUID,
-// LARGE_INTEGER, HRESULT helpers, IUnknown) that the win32 stand-in does not declare.
+// LPCWSTR, LARGE_INTEGER, HRESULT helpers, IUnknown) that the win32 stand-in does not declare.
 //
 // Each block is guarded by a macro, so that should the win32 stand-in come to declare
 // one of them under the same guard, whichever header comes first wins.
@@ -28,6 +28,11 @@ inline bool operator==(const GUID& a, const GUID& b)
 }
 using IID = GUID;
 using REFIID = const IID&;
+#endif
+
+#ifndef PLATFORM_WIN32_LPCWSTR_DEFINED
+#define PLATFORM_WIN32_LPCWSTR_DEFINED
+using LPCWSTR = const WCHAR*;
 #endif
 
 #ifndef PLATFORM_WIN32_LARGE_INTEGER_DEFINED
