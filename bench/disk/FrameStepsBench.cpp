@@ -65,9 +65,13 @@ double WallSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Whether a context is current, asked once a frame: every EGL call costs a system call
+// (libglvnd's fork check), which would land in the steps' times.
+bool g_contextCurrent = false;
+
 void FinishGL()
 {
-    if (eglGetCurrentContext() != EGL_NO_CONTEXT)
+    if (g_contextCurrent)
         glFinish();
 }
 
@@ -89,6 +93,7 @@ public:
     // Starts a frame's timing (what came before it is nobody's).
     void StartFrame()
     {
+        g_contextCurrent = eglGetCurrentContext() != EGL_NO_CONTEXT;
         FinishGL();
         m_lastCpu = CpuSeconds();
         m_lastWall = WallSeconds();

@@ -463,6 +463,8 @@ HRESULT CDevice::BeginScene()
     if (m_bInScene)
         return D3DERR_INVALIDCALL;
     m_bInScene = true;
+    // The scene's draws trust what is current from here on.
+    MakeCurrent();
     return D3D_OK;
 }
 

@@ -427,7 +427,7 @@ HRESULT CDevice::PrepareDraw(DWORD, UINT stride, const CFvfLayout& layout)
 {
     if (!m_bInScene || !layout.bValid || stride < layout.size)
         return D3DERR_INVALIDCALL;
-    MakeCurrent();
+    m_gl->MakeCurrentInScene();
     const CProgram* program = m_programs.Get(BuildDesc(layout));
     if (!program)
         return D3DERR_DRIVERINTERNALERROR;

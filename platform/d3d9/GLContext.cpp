@@ -10,6 +10,19 @@
 namespace d3d9 {
 namespace {
 
+// The context this stand-in last made current on the thread (or found current). With
+// libglvnd every EGL entry point checks for a fork with getpid(), a system call: some
+// microseconds each on a virtual machine, so a draw does not ask EGL again.
+thread_local EGLContext t_madeCurrent = EGL_NO_CONTEXT;
+
+bool SetCurrent(EGLDisplay display, EGLContext context)
+{
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+        return false;
+    t_madeCurrent = context;
+    return true;
+}
+
 bool HasToken(const char* list, const char* token)
 {
     if (!list)
@@ -106,13 +119,13 @@ EGLContext CreateOn(EGLDisplay display, bool wantSoftware, std::string& renderer
     EGLContext context = CreateCoreContext(display);
     if (context == EGL_NO_CONTEXT)
         return EGL_NO_CONTEXT;
-    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+    if (!SetCurrent(display, context)) {
         eglDestroyContext(display, context);
         return EGL_NO_CONTEXT;
     }
     renderer = CurrentRenderer();
     if (IsSoftwareRenderer(renderer) != wantSoftware) {
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        SetCurrent(display, EGL_NO_CONTEXT);
         eglDestroyContext(display, context);
         return EGL_NO_CONTEXT;
     }
@@ -138,7 +151,7 @@ std::unique_ptr<CGLContext> CGLContext::Create(D3DDEVTYPE devType)
     EGLContext context = CreateOn(display, !hal, renderer);
     if (context == EGL_NO_CONTEXT) {
         if (previous != EGL_NO_CONTEXT)
-            eglMakeCurrent(previousDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
+            SetCurrent(previousDisplay, previous);
         return nullptr;
     }
     std::unique_ptr<CGLContext> result(new CGLContext(display, context));
@@ -149,14 +162,24 @@ std::unique_ptr<CGLContext> CGLContext::Create(D3DDEVTYPE devType)
 CGLContext::~CGLContext()
 {
     if (eglGetCurrentContext() == m_context)
-        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        SetCurrent(m_display, EGL_NO_CONTEXT);
+    if (t_madeCurrent == m_context)
+        t_madeCurrent = EGL_NO_CONTEXT;
     eglDestroyContext(m_display, m_context);
 }
 
 void CGLContext::MakeCurrent()
 {
     if (eglGetCurrentContext() != m_context)
-        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
+        SetCurrent(m_display, m_context);
+    else
+        t_madeCurrent = m_context;
+}
+
+void CGLContext::MakeCurrentInScene()
+{
+    if (t_madeCurrent != m_context)
+        MakeCurrent();
 }
 
 const CAdapterInfo& GetAdapterInfo()
@@ -172,11 +195,11 @@ const CAdapterInfo& GetAdapterInfo()
             EGLContext context = CreateCoreContext(display);
             if (context == EGL_NO_CONTEXT)
                 return false;
-            const bool ok = eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+            const bool ok = SetCurrent(display, context);
             if (ok) {
                 renderer = CurrentRenderer();
                 glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-                eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+                SetCurrent(display, EGL_NO_CONTEXT);
             }
             eglDestroyContext(display, context);
             return ok && !renderer.empty();
@@ -206,7 +229,7 @@ const CAdapterInfo& GetAdapterInfo()
             }
         }
         if (previous != EGL_NO_CONTEXT)
-            eglMakeCurrent(previousDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
+            SetCurrent(previousDisplay, previous);
     });
     return info;
 }

@@ -35,8 +35,13 @@ public:
     CGLContext(const CGLContext&) = delete;
     CGLContext& operator=(const CGLContext&) = delete;
 
-    // Cheap when already current on this thread.
+    // Asks EGL which context is current on this thread and makes this one current if it
+    // is not.
     void MakeCurrent();
+    // For the draws of a scene: trusts that the context this stand-in last made current on
+    // the thread still is (BeginScene asked EGL), so that a draw costs no EGL call; a
+    // program that makes a context of its own current does so outside a device's scenes.
+    void MakeCurrentInScene();
     const std::string& Renderer() const { return m_sRenderer; }
 
 private:

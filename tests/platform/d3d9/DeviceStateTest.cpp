@@ -1,5 +1,9 @@
-// Device creation, capabilities, state defaults, presentation hook and injected faults.
+// Device creation, capabilities, state defaults, presentation hook and injected faults;
+// the profiler's event marks and the draw hook.
 #include <bit>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "DeviceFixture.h"
 
@@ -353,6 +357,104 @@ TEST_F(FaultTest, PresentHandsTheFrameToTheHookAndReportsALostDevice)
     D3D9SetPresentHook(nullptr, nullptr);
     device->Release();
     d3d->Release();
+}
+
+using HookTest = DeviceTest;
+
+struct SeenEvents {
+    std::vector<std::pair<std::u16string, int>> marks;  // name ("" at an end) and level
+};
+
+void SeeEvent(LPCWSTR name, int level, void* context)
+{
+    static_cast<SeenEvents*>(context)->marks.emplace_back(name ? std::u16string(name) : std::u16string(), level);
+}
+
+TEST_F(HookTest, EventMarksNestAndReachTheHookOnlyWhileItListens)
+{
+    EXPECT_EQ(D3DPERF_EndEvent(), -1) << "no event is open";
+    EXPECT_EQ(D3DPERF_GetStatus(), 0u);
+    SeenEvents seen;
+    D3D9SetEventHook(SeeEvent, &seen);
+    EXPECT_NE(D3DPERF_GetStatus(), 0u);
+    EXPECT_EQ(D3DPERF_BeginEvent(0xFFFF0000, u"frame"), 0);
+    EXPECT_EQ(D3DPERF_BeginEvent(0, u"pass"), 1);
+    EXPECT_EQ(D3DPERF_EndEvent(), 1);
+    EXPECT_EQ(D3DPERF_EndEvent(), 0);
+    EXPECT_EQ(D3DPERF_EndEvent(), -1);
+    D3D9SetEventHook(nullptr, nullptr);
+    EXPECT_EQ(D3DPERF_BeginEvent(0, u"unheard"), 0);
+    EXPECT_EQ(D3DPERF_EndEvent(), 0);
+    const std::vector<std::pair<std::u16string, int>> expected = {{u"frame", 0}, {u"pass", 1}, {u"", 1}, {u"", 0}};
+    EXPECT_EQ(seen.marks, expected);
+}
+
+struct SeenDraw {
+    int calls = 0;
+    D3D9DrawCall call{};
+    std::vector<ColorVertex> vertices;
+    std::vector<std::uint16_t> indices;
+};
+
+void SeeDraw(const D3D9DrawCall& call, void* context)
+{
+    auto& seen = *static_cast<SeenDraw*>(context);
+    ++seen.calls;
+    seen.call = call;
+    const auto* v = static_cast<const ColorVertex*>(call.vertices);
+    seen.vertices.assign(v, v + call.vertexCount);
+    const auto* i = static_cast<const std::uint16_t*>(call.indices);
+    seen.indices.assign(i, i + call.indexCount);
+}
+
+// The recorder of a frame replays what the hook hands it: vertex 0 must be the one index
+// 0 means after the base vertex and the stream offset, and the indices those the draw reads.
+TEST_F(HookTest, DrawHookSeesTheVerticesAndIndicesTheDrawReads)
+{
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(m_pDevice->CreateVertexBuffer(7 * sizeof(ColorVertex), 0, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DPOOL_MANAGED,
+                                            &vb, nullptr),
+              D3D_OK);
+    ASSERT_EQ(m_pDevice->CreateIndexBuffer(5 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+    auto* vertices = static_cast<ColorVertex*>(data);
+    for (int i = 0; i < 7; ++i)
+        vertices[i] = {static_cast<float>(i * 8), static_cast<float>(i * 6), 0, 1, 0xFF000000u | static_cast<D3DCOLOR>(i)};
+    vb->Unlock();
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+    const std::uint16_t indices[5] = {6, 6, 0, 3, 2};
+    std::memcpy(data, indices, sizeof indices);
+    ib->Unlock();
+
+    SeenDraw seen;
+    D3D9SetDrawHook(SeeDraw, &seen);
+    ASSERT_EQ(m_pDevice->BeginScene(), D3D_OK);
+    m_pDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    m_pDevice->SetStreamSource(0, vb, sizeof(ColorVertex), sizeof(ColorVertex));
+    m_pDevice->SetIndices(ib);
+    // From index 2 on, moved by 2 vertices, past a stream offset of one vertex.
+    EXPECT_EQ(m_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 2, 0, 4, 2, 1), D3D_OK);
+    m_pDevice->EndScene();
+    D3D9SetDrawHook(nullptr, nullptr);
+    EXPECT_EQ(m_pDevice->BeginScene(), D3D_OK);
+    EXPECT_EQ(m_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 2, 0, 4, 2, 1), D3D_OK);
+    m_pDevice->EndScene();
+
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.call.device, m_pDevice);
+    EXPECT_EQ(seen.call.type, D3DPT_TRIANGLELIST);
+    EXPECT_EQ(seen.call.primitiveCount, 1u);
+    EXPECT_EQ(seen.call.fvf, static_cast<DWORD>(D3DFVF_XYZRHW | D3DFVF_DIFFUSE));
+    EXPECT_EQ(seen.call.stride, sizeof(ColorVertex));
+    EXPECT_FALSE(seen.call.indices32);
+    EXPECT_EQ(seen.indices, (std::vector<std::uint16_t>{0, 3, 2}));
+    ASSERT_EQ(seen.vertices.size(), 4u) << "indices up to 3";
+    for (std::size_t i = 0; i < seen.vertices.size(); ++i)
+        EXPECT_EQ(seen.vertices[i].color & 0xFF, 3 + i) << "stream offset 1 and base vertex 2 come first";
+    ib->Release();
+    vb->Release();
 }
 
 }  // namespace
