@@ -14,7 +14,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core libjpeg-dev libpng-dev libmeshoptimizer-dev
   heroes-sound-tracks biniax2-data pekka-kana-2-data
   xvfb xauth openbox xdotool libx11-dev libxtst-dev
-  desktop-file-utils appstream libsystemd-dev dbus playerctl weston
+  desktop-file-utils appstream libsystemd-dev dbus playerctl weston xwayland
 )
 
 install_missing() {

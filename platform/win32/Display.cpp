@@ -48,6 +48,28 @@ void ComposeChildren(Win32Window* top, Win32Window* parent, POINT origin, const 
     }
 }
 
+// Behind a window of a depth-32 visual a compositor shows the desktop through the pixels
+// whose alpha is 0: outside the window's region they are transparent black (compositors
+// take the alpha as premultiplied), inside it opaque; a window without a region is
+// opaque throughout. `in` is window row `y` from column `left`, `w` pixels.
+void CoverRow(std::uint32_t* out, const std::uint32_t* in, const Win32Window* top, int y, int left, int w)
+{
+    constexpr std::uint32_t kOpaque = 0xFF000000u;
+    if (!top->region) {
+        for (int x = 0; x < w; ++x)
+            out[x] = in[x] | kOpaque;
+        return;
+    }
+    std::fill_n(out, static_cast<std::size_t>(w), 0u);
+    if (const auto* spans = top->region->SpansOfRow(y)) {
+        for (const auto& span : *spans) {
+            const int from = std::max<int>(span.left, left), to = std::min<int>(span.right, left + w);
+            for (int x = from; x < to; ++x)
+                out[x - left] = in[x - left] | kOpaque;
+        }
+    }
+}
+
 } // namespace
 
 Win32DisplayState& Win32Display()
@@ -86,12 +108,17 @@ void Win32ShowComposed(Win32Window* top, const RECT& dirty)
     auto* target = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(r.top) * k * surface->pitch +
                    static_cast<std::size_t>(r.left) * k * surface->format->BytesPerPixel;
     int w = r.right - r.left, h = r.bottom - r.top;
-    const bool direct =
-        surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    const bool argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    const bool direct = argb || surface->format->format == SDL_PIXELFORMAT_RGB888;
     // At scale k every pixel becomes a k x k block: each row widened once, then written k times.
     std::vector<std::uint32_t> wide(k > 1 ? static_cast<std::size_t>(w) * k : 0);
+    std::vector<std::uint32_t> covered(argb ? static_cast<std::size_t>(w) : 0);
     for (int y = 0; y < h; ++y) {
         const std::uint32_t* row = source + static_cast<std::size_t>(y) * top->pixelWidth;
+        if (argb) {
+            CoverRow(covered.data(), row, top, r.top + y, r.left, w);
+            row = covered.data();
+        }
         if (k > 1) {
             for (int x = 0; x < w; ++x)
                 std::fill_n(wide.data() + static_cast<std::size_t>(x) * k, k, row[x]);
@@ -199,6 +226,7 @@ void Win32DisplayCreate(Win32Window* window)
     int x = Win32ToDisplay(window->rect.left), y = Win32ToDisplay(window->rect.top);
     SDL_Window* sdl = nullptr;
     if (s.x11) {
+        Win32ChooseWindowVisual();
         sdl = SDL_CreateShapedWindow(window->text.c_str(), x, y, w, h, flags);
         window->shaped = sdl != nullptr;
         if (!sdl && std::getenv("WIN32_DEBUG_OUTPUT"))

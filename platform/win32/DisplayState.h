@@ -66,6 +66,9 @@ void Win32ShowComposed(Win32Window* top, const RECT& dirty);
 // Catches a broken X connection (instead of Xlib's exit) and wakes the display thread
 // for SIGINT and SIGTERM; called as soon as the X11 display is open.
 void Win32WatchDisplay();
+// Before the first window on X11: windows get a depth-32 visual where there is one, so
+// that compositors show the desktop through their transparent pixels (DisplayVisual.cpp).
+void Win32ChooseWindowVisual();
 // Keeps Xlib from ending the process once the connection (s.xdisplay) is known.
 void Win32WatchConnection();
 // True while SDL video calls may be made: the display is open and not lost.

@@ -116,6 +116,13 @@ public:
         }
         return true;
     }
+    // A server that something else started (XWayland of a compositor): only talked to.
+    bool Attach(const std::string& name)
+    {
+        m_name = name;
+        m_display = XOpenDisplay(m_name.c_str());
+        return m_display != nullptr;
+    }
     ~XServer()
     {
         if (m_display)

@@ -3,14 +3,13 @@
 // while it is up, a fault before the first window, and a Wayland compositor that SDL
 // cannot start on (weston's headless one): every round ends, none hangs.
 #include "tests/support/ProcessTree.h"
-#include "tests/support/XDesktop.h"
+#include "tests/support/Weston.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -202,41 +201,15 @@ TEST_F(CrashDesktopTest, AFaultBeforeTheFirstWindowEndsWithTheReportOnStandardEr
 // there. The disk ends at once with a word on standard error, never hangs.
 TEST(CrashOnWayland, UnderWestonHeadlessTheDiskEndsWithAClearMessage)
 {
-    namespace fs = std::filesystem;
-    const fs::path runtime = fs::temp_directory_path() / ("disk-weston-" + std::to_string(::getpid()));
-    fs::remove_all(runtime);
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-            entry.rfind("SDL_VIDEODRIVER=", 0) != 0 && entry.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
-            entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0)
-            env.push_back(entry);
-    }
-    env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
-    const std::string socket = "wayland-disk-test";
-    pid_t weston = Spawn({"weston", "--backend=headless-backend.so", "--use-pixman", "--socket=" + socket,
-                          "--log=" + (runtime / "weston.log").string()},
-                         env);
-    if (!weston || !WaitFor([&] { return fs::exists(runtime / socket); }, 20s)) {
-        End(weston);
-        fs::remove_all(runtime);
+    Weston weston;
+    if (!weston.Start(false))
         GTEST_SKIP() << "weston cannot be started";
-    }
-    env.push_back("WAYLAND_DISPLAY=" + socket);
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    {
-        DiskProcess disk(env, kDiskFolder, {}, false, {});
-        ASSERT_GT(disk.Pid(), 0);
-        const std::optional<int> status = disk.WaitEnd(30s);
-        ASSERT_TRUE(status.has_value()) << "still running under weston: " << disk.Output();
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status << "\n" << disk.Output();
-        EXPECT_NE(disk.Output().find("musicdisk: "), std::string::npos) << disk.Output();
-    }
-    End(weston);
-    fs::remove_all(runtime);
+    DiskProcess disk(weston.Environment(), kDiskFolder, {}, false, {});
+    ASSERT_GT(disk.Pid(), 0);
+    const std::optional<int> status = disk.WaitEnd(30s);
+    ASSERT_TRUE(status.has_value()) << "still running under weston: " << disk.Output();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status << "\n" << disk.Output();
+    EXPECT_NE(disk.Output().find("musicdisk: "), std::string::npos) << disk.Output();
 }
 
 } // namespace
