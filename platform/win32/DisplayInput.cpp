@@ -315,6 +315,11 @@ void Win32PumpDisplayEvents()
         return;
     if (Win32Display().gone)
         return;
+    // Every look at the queue (every frame, while the disk plays) also looks at the
+    // connection itself: a server that went away hangs it up, whether or not Xlib has
+    // read from it since.
+    if (Win32DisplayHungUp())
+        Win32Display().lost = true;
     SDL_Event e;
     while (!Win32Display().lost && SDL_PollEvent(&e))
         Translate(e);

@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 
 #include <cerrno>
+#include <poll.h>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +116,17 @@ Win32WaitingOnServer::Win32WaitingOnServer()
 Win32WaitingOnServer::~Win32WaitingOnServer()
 {
     --t_waitingOnServer;
+}
+
+bool Win32DisplayHungUp()
+{
+    const int fd = Win32Display().fd;
+    if (fd < 0)
+        return false;
+    // A local (Unix) socket whose server closed it reports POLLHUP whatever was asked
+    // for. Over TCP the close shows as readable data, which Xlib reads and finds ended.
+    pollfd p{fd, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 bool Win32DisplayGone()

@@ -71,6 +71,9 @@ void Win32WatchDisplay();
 void Win32ChooseWindowVisual();
 // Keeps Xlib from ending the process once the connection (s.xdisplay) is known.
 void Win32WatchConnection();
+// True when the X connection's socket has been hung up by the server (a look without
+// waiting, without Xlib).
+bool Win32DisplayHungUp();
 // True while SDL video calls may be made: the display is open and not lost.
 bool Win32DisplayUsable();
 // Marks an SDL call that waits for the X server's answer without a time limit (showing

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -214,6 +215,48 @@ TEST(DisplayLostAtStart, TheDiskEndsInsteadOfPlayingUnseen)
         ASSERT_TRUE(WIFEXITED(*status)) << disk.Output();
     }
 }
+
+// The server goes at moments a listener's session may end: the window iconified (no
+// frames drawn, the disk waiting for messages alone) or in the middle of a drag (the
+// button held on the artwork). The disk ends each time, its normal way.
+class DisplayLostWhileTest : public DesktopTest {};
+
+TEST_P(DisplayLostWhileTest, TheDiskEnds)
+{
+    const bool minimised = GetParam();
+    StartDisk(true);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(Animating());
+    if (minimised) {
+        ClickButton(skin::BUTTON_MINIMISE);
+        ASSERT_TRUE(WaitFor([&] { return m_server.Iconic(m_window); }, 5s));
+        std::this_thread::sleep_for(300ms);
+    } else {
+        const ScreenPoint at = Where();
+        m_server.MoveTo(at.x + kBarkX, at.y + kBarkY);
+        std::this_thread::sleep_for(100ms);
+        m_server.Button(true);
+        std::this_thread::sleep_for(100ms);
+        m_server.MoveTo(at.x + kBarkX + 30, at.y + kBarkY + 20);
+        std::this_thread::sleep_for(200ms);
+    }
+    m_server.Kill();
+    const auto gone = std::chrono::steady_clock::now();
+    const std::optional<int> status = m_disk->WaitEnd(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after the display went: " << m_disk->Output();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gone);
+    std::printf("ended %lld ms after the display went\n", static_cast<long long>(took.count()));
+    ASSERT_TRUE(WIFEXITED(*status)) << m_disk->Output();
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << "the normal way out: " << m_disk->Output();
+}
+
+std::string MinimisedOrMidDrag(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "Minimised" : "MidDrag";
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, DisplayLostWhileTest, ::testing::Bool(), MinimisedOrMidDrag);
 
 std::string SignalOrNot(const ::testing::TestParamInfo<bool>& info)
 {
