@@ -85,10 +85,19 @@ struct ServerSetup {
     bool windowManager = false;
 };
 
+// Windows come and go while the tests look at them (the disk's own, dialogs, the window
+// manager's frames): a look at one just gone is no failure. Xlib's default would end
+// the test's process there and leave its server and disk behind.
+inline int IgnoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 class XServer {
 public:
     bool Start(const ServerSetup& setup)
     {
+        XSetErrorHandler(IgnoreXErrors);
         int fds[2];
         if (::pipe(fds) != 0)
             return false;
@@ -119,6 +128,7 @@ public:
     // A server that something else started (XWayland of a compositor): only talked to.
     bool Attach(const std::string& name)
     {
+        XSetErrorHandler(IgnoreXErrors);
         m_name = name;
         m_display = XOpenDisplay(m_name.c_str());
         return m_display != nullptr;

@@ -40,15 +40,8 @@ constexpr int UnitsY(int units)
     return units * 13 / 4 / 2;
 }
 
-// Windows come and go while the tests look for them: a look at one just gone is no failure.
-int IgnoreXErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 class CrashDesktopTest : public ::testing::Test {
 protected:
-    void SetUp() override { XSetErrorHandler(IgnoreXErrors); }
     void StartDisk()
     {
         if (!m_server.Start(ServerSetup{.windowManager = true}))
