@@ -5,6 +5,7 @@
 #include "engine/error/CrashReporter.h"
 #include "engine/error/ErrorLog.h"
 #include "win32/Debug.h"
+#include "win32/DisplayCaps.h"
 #include "win32/Dialog.h"
 #include "win32/User.h"
 
@@ -103,6 +104,11 @@ int ShowReport(int argc, char** argv)
     // The display before the word that the report is there: the parent waits only so
     // long for that word.
     GetDesktopWindow();
+    // A display that cannot be opened (the session's server went with the crash): nobody
+    // to ask, and the parent's report on standard error says more (the fault line) than
+    // the dialog's text would. A program run without a display answers headless.
+    if (*Win32VideoDriver() == '\0')
+        return crash::REPORT_FAILED;
     const char shown = 'S';
     if (::write(statusFd, &shown, 1) != 1)
         return crash::REPORT_FAILED;
