@@ -190,6 +190,14 @@ public:
 
     // The client window with this title, or 0.
     Window Find(const char* title) { return FindUnder(DefaultRootWindow(m_display), title); }
+    // The window with this title once it is on screen, or 0 when it is not within `limit`.
+    Window WaitForViewable(const char* title, std::chrono::milliseconds limit)
+    {
+        Window window = 0;
+        if (!WaitFor([&] { return (window = Find(title)) != 0 && Viewable(window); }, limit))
+            return 0;
+        return window;
+    }
     std::optional<ScreenPoint> Position(Window window)
     {
         int x = 0, y = 0;

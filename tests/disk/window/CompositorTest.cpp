@@ -65,14 +65,8 @@ TEST(UnderWestonXWayland, TheDesktopShowsWhereTheArtworkIsNotAndTheArtworkWhereI
     ASSERT_TRUE(server.Attach(weston.XDisplay()));
     DiskProcess disk(weston.Environment(), "disk-compositor-", {}, false, {});
     ASSERT_GT(disk.Pid(), 0);
-    Window window = 0;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            window = server.Find(kTitle);
-            return window && server.Viewable(window);
-        },
-        60s))
-        << disk.Output();
+    const Window window = server.WaitForViewable(kTitle, 60s);
+    ASSERT_NE(window, 0u) << disk.Output();
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(server.Dpy(), window, &attributes));
     EXPECT_EQ(attributes.depth, 32) << "a visual with alpha";

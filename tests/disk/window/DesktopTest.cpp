@@ -36,13 +36,8 @@ protected:
             GTEST_SKIP() << "Xvfb" << (windowManager ? " or openbox" : "") << " cannot be started";
         m_disk.emplace(m_server, kDiskFolder);
         ASSERT_GT(m_disk->Pid(), 0);
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                m_window = m_server.Find(kTitle);
-                return m_window && m_server.Viewable(m_window);
-            },
-            60s))
-            << m_disk->Output();
+        m_window = m_server.WaitForViewable(kTitle, 60s);
+        ASSERT_NE(m_window, 0u) << m_disk->Output();
     }
     ScreenPoint Where()
     {
@@ -174,14 +169,7 @@ TEST_P(DisplayLostTest, TheDiskEndsInEveryRound)
             GTEST_SKIP() << "Xvfb cannot be started";
         DiskProcess disk(server, kDiskFolder);
         ASSERT_GT(disk.Pid(), 0);
-        Window window = 0;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                window = server.Find(kTitle);
-                return window && server.Viewable(window);
-            },
-            60s))
-            << disk.Output();
+        ASSERT_NE(server.WaitForViewable(kTitle, 60s), 0u) << disk.Output();
         std::this_thread::sleep_for(std::chrono::milliseconds(200 * round));
         if (withSigterm)
             ::kill(disk.Pid(), SIGTERM);
