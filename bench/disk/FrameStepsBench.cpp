@@ -21,6 +21,7 @@
 
 #include "win32/Win32.h"
 
+#include "support/BareGL.h"
 #include "support/DiskFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -776,17 +777,8 @@ public:
     // Empty `Error()` when the context, the framebuffer and every draw were made.
     CFloor(const RecordedFrame& frame)
     {
-        m_display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        EGLint major = 0, minor = 0;
-        if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API)) {
-            m_error = "no EGL display";
-            return;
-        }
-        const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-        m_context = eglCreateContext(m_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
-        if (m_context == EGL_NO_CONTEXT || !eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context)) {
-            m_error = "no OpenGL context";
+        if (const char* error = benchsupport::MakeSurfacelessContext(m_display, m_context)) {
+            m_error = error;
             return;
         }
         glGenFramebuffers(1, &m_fbo);
