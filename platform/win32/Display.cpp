@@ -238,6 +238,7 @@ void Win32DisplayCreate(Win32Window* window)
         return; // the window lives on without a display
     window->sdl = sdl;
     SDL_SetWindowData(sdl, kWin32HandleKey, window->handle);
+    Win32LetDisplayMove(window);
     if (window->shaped)
         Win32DisplayShape(window);
     SDL_SetWindowPosition(sdl, x, y);

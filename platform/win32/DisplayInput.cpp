@@ -7,36 +7,12 @@ namespace {
 std::atomic<int> g_cursorX{-32768};
 std::atomic<int> g_cursorY{-32768};
 
-
-
 // The topmost visible, enabled window under a point of a top-level window's client
-// area (honouring regions); `local` receives the point in that window's coordinates.
+// area; `local` receives the point in that window's coordinates.
 Win32Window* DeepestAt(Win32Window* top, POINT p, POINT* local)
 {
-    RECT area{0, 0, top->Width(), top->Height()};
-    if (!PtInRect(&area, p) || (top->region && !top->region->Contains(p.x, p.y)))
-        return nullptr;
-    Win32Window* window = top;
-    for (bool descended = true; descended;) {
-        descended = false;
-        for (HWND child : window->children) {
-            Win32Window* c = Win32FindWindow(child);
-            if (!c || !c->Visible())
-                continue;
-            POINT q{p.x - c->rect.left, p.y - c->rect.top};
-            RECT childArea{0, 0, c->Width(), c->Height()};
-            if (PtInRect(&childArea, q) && (!c->region || c->region->Contains(q.x, q.y))) {
-                window = c;
-                p = q;
-                descended = true;
-                break;
-            }
-        }
-    }
-    if (window->style & WS_DISABLED)
-        return nullptr;
-    *local = p;
-    return window;
+    Win32Window* window = Win32WindowAt(top, p, local);
+    return window && !(window->style & WS_DISABLED) ? window : nullptr;
 }
 
 void InvalidateAll(Win32Window* window)

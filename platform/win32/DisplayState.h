@@ -101,6 +101,9 @@ bool Win32RealWindowPosition(Win32Window* top, POINT* position);
 bool Win32DragTo(POINT screen);
 // True when a drag was under way: it ends (on X11 with the window at the pointer).
 bool Win32EndDrag();
+// Lets the window manager or compositor move the SDL window of a top-level window
+// where the window says a press is on its caption.
+void Win32LetDisplayMove(Win32Window* top);
 // Ends the drag of a window that goes away.
 void Win32ForgetDrag(HWND window);
 

@@ -5,8 +5,8 @@
 //   presented from a software surface; it never gets an OpenGL context. Its region
 //   (SetWindowRgn) shapes it with SDL's shaped-window support where the video driver
 //   has one, and always limits where it takes mouse input. Where WM_NCHITTEST answers
-//   HTCAPTION, a press drags the window (SDL's hit test, or the stand-in's own drag
-//   where the driver has none).
+//   HTCAPTION, a press drags the window (handed to the window manager or compositor
+//   through SDL's hit test where one moves windows, else the stand-in's own drag).
 // - Window areas have no frame: the client area is the whole window.
 // - Every window keeps its own pixels (32-bit BGRA); window DCs draw into them and the
 //   stand-in composites each top-level window with its visible child windows (clipped

@@ -920,6 +920,33 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
     return TRUE;
 }
 
+Win32Window* Win32WindowAt(Win32Window* top, POINT p, POINT* local)
+{
+    RECT area{0, 0, top->Width(), top->Height()};
+    if (!PtInRect(&area, p) || (top->region && !top->region->Contains(p.x, p.y)))
+        return nullptr;
+    Win32Window* window = top;
+    for (bool descended = true; descended;) {
+        descended = false;
+        for (HWND child : window->children) {
+            Win32Window* c = Win32FindWindow(child);
+            if (!c || !c->Visible())
+                continue;
+            POINT q{p.x - c->rect.left, p.y - c->rect.top};
+            RECT childArea{0, 0, c->Width(), c->Height()};
+            if (PtInRect(&childArea, q) && (!c->region || c->region->Contains(q.x, q.y))) {
+                window = c;
+                p = q;
+                descended = true;
+                break;
+            }
+        }
+    }
+    if (local)
+        *local = p;
+    return window;
+}
+
 HWND WindowFromPoint(POINT point)
 {
     std::vector<HWND> tops;
@@ -932,28 +959,8 @@ HWND WindowFromPoint(POINT point)
         Win32Window* window = Win32FindWindow(top);
         if (!window || !window->Visible() || window->minimised)
             continue;
-        POINT p{point.x - window->rect.left, point.y - window->rect.top};
-        RECT area{0, 0, window->Width(), window->Height()};
-        if (!PtInRect(&area, p) || (window->region && !window->region->Contains(p.x, p.y)))
-            continue;
-        // Descend to the topmost visible child under the point.
-        for (bool descended = true; descended;) {
-            descended = false;
-            for (HWND child : window->children) {
-                Win32Window* c = Win32FindWindow(child);
-                if (!c || !c->Visible())
-                    continue;
-                POINT q{p.x - c->rect.left, p.y - c->rect.top};
-                RECT childArea{0, 0, c->Width(), c->Height()};
-                if (PtInRect(&childArea, q) && (!c->region || c->region->Contains(q.x, q.y))) {
-                    window = c;
-                    p = q;
-                    descended = true;
-                    break;
-                }
-            }
-        }
-        return window->handle;
+        if (Win32Window* under = Win32WindowAt(window, POINT{point.x - window->rect.left, point.y - window->rect.top}, nullptr))
+            return under->handle;
     }
     return nullptr;
 }

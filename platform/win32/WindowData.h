@@ -109,6 +109,10 @@ void Win32PumpDisplayEvents();
 bool Win32CursorPos(POINT* point);
 // The cursor as the last input event left it (cheap, any thread).
 POINT Win32LastCursor();
+// The topmost visible window under a point of a top-level window's client area
+// (honouring regions), or null outside it; `local` (may be null) receives the point in
+// that window's coordinates.
+Win32Window* Win32WindowAt(Win32Window* top, POINT p, POINT* local);
 // Starts the stand-in's own caption drag where SDL's hit test is not available. The drag
 // is measured from the press (screen coordinates), not from wherever the cursor has got
 // to by the time the press is dispatched.

@@ -58,6 +58,19 @@ protected:
             },
             5s);
     }
+    // Presses at `from`, moves halfway and the whole `travel`, lets go.
+    void Drag(ScreenPoint from, ScreenPoint travel)
+    {
+        m_server.MoveTo(from.x, from.y);
+        std::this_thread::sleep_for(100ms);
+        m_server.Button(true);
+        std::this_thread::sleep_for(100ms);
+        m_server.MoveTo(from.x + travel.x / 2, from.y + travel.y / 2);
+        std::this_thread::sleep_for(100ms);
+        m_server.MoveTo(from.x + travel.x, from.y + travel.y);
+        std::this_thread::sleep_for(100ms);
+        m_server.Button(false);
+    }
     void ClickButton(int button)
     {
         const ScreenPoint at = Where();
@@ -86,16 +99,7 @@ TEST_P(DesktopTest, DragsMoveTheWindowByTheMouseTravelAndButtonsFollow)
     ScreenPoint at = Where();
     for (const ScreenPoint& travel : travels) {
         SCOPED_TRACE(std::to_string(travel.x) + "," + std::to_string(travel.y));
-        const int x = at.x + kBarkX, y = at.y + kBarkY;
-        m_server.MoveTo(x, y);
-        std::this_thread::sleep_for(100ms);
-        m_server.Button(true);
-        std::this_thread::sleep_for(100ms);
-        m_server.MoveTo(x + travel.x / 2, y + travel.y / 2);
-        std::this_thread::sleep_for(100ms);
-        m_server.MoveTo(x + travel.x, y + travel.y);
-        std::this_thread::sleep_for(100ms);
-        m_server.Button(false);
+        Drag(ScreenPoint{at.x + kBarkX, at.y + kBarkY}, travel);
         const ScreenPoint expected{at.x + travel.x, at.y + travel.y};
         EXPECT_TRUE(WaitFor(
             [&] {
@@ -153,6 +157,104 @@ TEST_P(DesktopTest, MinimiseIconifiesWhereTheWindowManagerDoesAndAnimatesWhereNo
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest, ::testing::Bool(), WithOrWithout);
+
+// The test's own connection plays the part of an EWMH window manager that takes moves:
+// it names a check window and lists _NET_WM_MOVERESIZE, and hears the client messages
+// sent to the root window (without taking over the windows, which then map themselves).
+class MoveTakerTest : public DesktopTest {
+protected:
+    void Announce()
+    {
+        Display* d = m_server.Dpy();
+        const Window root = DefaultRootWindow(d);
+        m_check = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        XChangeProperty(d, root, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&m_check), 1);
+        XChangeProperty(d, m_check, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&m_check), 1);
+        Atom supported = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+        XChangeProperty(d, root, XInternAtom(d, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&supported), 1);
+        XSelectInput(d, root, SubstructureNotifyMask);
+        XSync(d, False);
+    }
+    // The window manager goes and leaves its list behind (its check window with it).
+    void Leave()
+    {
+        XDestroyWindow(m_server.Dpy(), m_check);
+        XSync(m_server.Dpy(), False);
+    }
+    // The move requests heard so far.
+    std::vector<XClientMessageEvent> MoveRequests()
+    {
+        Display* d = m_server.Dpy();
+        const Atom moveResize = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+        std::vector<XClientMessageEvent> heard;
+        XSync(d, False);
+        XEvent e;
+        while (XCheckTypedEvent(d, ClientMessage, &e)) {
+            if (e.xclient.message_type == moveResize)
+                heard.push_back(e.xclient);
+        }
+        return heard;
+    }
+
+    Window m_check = 0;
+};
+
+TEST_F(MoveTakerTest, APressOnTheArtworkIsHandedToAWindowManagerThatTakesMovesAndOnlyToALiveOne)
+{
+    StartDisk(false);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(Animating());
+    Announce();
+    const ScreenPoint at = Where();
+    const ScreenPoint press{at.x + kBarkX, at.y + kBarkY};
+    Drag(press, ScreenPoint{60, 30});
+    std::vector<XClientMessageEvent> heard;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const XClientMessageEvent& e : MoveRequests())
+                heard.push_back(e);
+            return !heard.empty();
+        },
+        5s))
+        << "no _NET_WM_MOVERESIZE";
+    ASSERT_EQ(heard.size(), 1u);
+    const XClientMessageEvent& move = heard.front();
+    EXPECT_EQ(move.window, m_window);
+    EXPECT_EQ(move.format, 32);
+    EXPECT_EQ(move.data.l[0], press.x) << "the move starts where the pointer was pressed";
+    EXPECT_EQ(move.data.l[1], press.y);
+    EXPECT_EQ(move.data.l[2], 8) << "_NET_WM_MOVERESIZE_MOVE";
+    EXPECT_EQ(move.data.l[3], 1) << "by the first button";
+    // The window manager moved nothing, and the disk did not move the window itself.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Where().x, at.x);
+    EXPECT_EQ(Where().y, at.y);
+    // A press on a button is the disk's own: nothing is handed over.
+    ClickButton(skin::BUTTON_PAUSE);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(MoveRequests().empty());
+
+    // Gone, its list left behind: the disk drags by the pointer's travel again.
+    Leave();
+    Drag(press, ScreenPoint{60, 30});
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const ScreenPoint now = Where();
+            return now.x == at.x + 60 && now.y == at.y + 30;
+        },
+        5s))
+        << "at " << Where().x << "," << Where().y;
+    EXPECT_TRUE(MoveRequests().empty());
+    // Presses still reach the buttons after a press that was handed over.
+    ClickButton(skin::BUTTON_CLOSE);
+    const std::optional<int> status = m_disk->WaitEnd(20s);
+    ASSERT_TRUE(status.has_value()) << "the close button was not answered";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+}
 
 // The display goes away under the running disk: the server alone, or a SIGTERM as the
 // server exits (a log-off). Each round the disk ends its normal way instead of spinning
