@@ -6,6 +6,7 @@
 #include "win32/Thread.h"
 
 #include <SDL_syswm.h>
+#include <wayland-client.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -90,26 +91,26 @@ Win32Window* Win32WindowOfSdlId(Uint32 id)
     return Win32WindowOfSdl(SDL_GetWindowFromID(id));
 }
 
-void Win32ShowComposed(Win32Window* top, const RECT& dirty)
+namespace {
+
+// Writes rectangle `r` of a top-level window's composed image to `target` (display
+// pixels of format `format`, the rectangle's top-left corner at `target`).
+struct ComposedRect {
+    const Win32Window* top;
+    RECT r;
+    Uint32 format;
+};
+
+void WriteComposed(void* context, std::uint8_t* target, int pitch)
 {
-    if (!top->sdl || Win32Display().lost || !top->Visible() || top->minimised || top->composed.empty())
-        return;
-    SDL_Surface* surface = SDL_GetWindowSurface(top->sdl);
-    if (!surface)
-        return;
+    const auto& c = *static_cast<const ComposedRect*>(context);
+    const Win32Window* top = c.top;
+    const RECT& r = c.r;
     const int k = Win32Display().scale;
-    RECT r = dirty;
-    RECT bounds{0, 0, std::min(surface->w / k, top->pixelWidth), std::min(surface->h / k, top->pixelHeight)};
-    if (!IntersectRect(&r, &r, &bounds))
-        return;
-    if (SDL_MUSTLOCK(surface))
-        SDL_LockSurface(surface);
     const std::uint32_t* source = top->composed.data() + static_cast<std::size_t>(r.top) * top->pixelWidth + r.left;
-    auto* target = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(r.top) * k * surface->pitch +
-                   static_cast<std::size_t>(r.left) * k * surface->format->BytesPerPixel;
-    int w = r.right - r.left, h = r.bottom - r.top;
-    const bool argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888;
-    const bool direct = argb || surface->format->format == SDL_PIXELFORMAT_RGB888;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const bool argb = c.format == SDL_PIXELFORMAT_ARGB8888;
+    const bool direct = argb || c.format == SDL_PIXELFORMAT_RGB888;
     // At scale k every pixel becomes a k x k block: each row widened once, then written k times.
     std::vector<std::uint32_t> wide(k > 1 ? static_cast<std::size_t>(w) * k : 0);
     std::vector<std::uint32_t> covered(argb ? static_cast<std::size_t>(w) : 0);
@@ -125,17 +126,50 @@ void Win32ShowComposed(Win32Window* top, const RECT& dirty)
             row = wide.data();
         }
         for (int copy = 0; copy < k; ++copy) {
-            std::uint8_t* out = target + (static_cast<std::size_t>(y) * k + copy) * surface->pitch;
+            std::uint8_t* out = target + (static_cast<std::size_t>(y) * k + copy) * pitch;
             if (direct)
                 std::memcpy(out, row, static_cast<std::size_t>(w) * k * 4);
             else
-                SDL_ConvertPixels(w * k, 1, SDL_PIXELFORMAT_RGB888, row, w * k * 4, surface->format->format, out,
-                                  surface->pitch);
+                SDL_ConvertPixels(w * k, 1, SDL_PIXELFORMAT_RGB888, row, w * k * 4, c.format, out, pitch);
         }
     }
+}
+
+} // namespace
+
+void Win32ShowComposed(Win32Window* top, const RECT& dirty)
+{
+    if (!top->sdl || Win32Display().lost || !top->Visible() || top->minimised || top->composed.empty())
+        return;
+    const int k = Win32Display().scale;
+    ComposedRect c{top, dirty, SDL_PIXELFORMAT_ARGB8888};
+    if (Win32Display().renderer) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(top->sdl, &w, &h);
+        RECT bounds{0, 0, std::min(w / k, top->pixelWidth), std::min(h / k, top->pixelHeight)};
+        if (!IntersectRect(&c.r, &c.r, &bounds))
+            return;
+        SDL_Rect rect{static_cast<int>(c.r.left) * k, static_cast<int>(c.r.top) * k,
+                      static_cast<int>(c.r.right - c.r.left) * k, static_cast<int>(c.r.bottom - c.r.top) * k};
+        Win32RendererShow(top, rect, WriteComposed, &c);
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(top->sdl);
+    if (!surface)
+        return;
+    RECT bounds{0, 0, std::min(surface->w / k, top->pixelWidth), std::min(surface->h / k, top->pixelHeight)};
+    if (!IntersectRect(&c.r, &c.r, &bounds))
+        return;
+    c.format = surface->format->format;
+    if (SDL_MUSTLOCK(surface))
+        SDL_LockSurface(surface);
+    auto* target = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(c.r.top) * k * surface->pitch +
+                   static_cast<std::size_t>(c.r.left) * k * surface->format->BytesPerPixel;
+    WriteComposed(&c, target, surface->pitch);
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
-    SDL_Rect rect{static_cast<int>(r.left) * k, static_cast<int>(r.top) * k, w * k, h * k};
+    SDL_Rect rect{static_cast<int>(c.r.left) * k, static_cast<int>(c.r.top) * k,
+                  static_cast<int>(c.r.right - c.r.left) * k, static_cast<int>(c.r.bottom - c.r.top) * k};
     SDL_UpdateWindowSurfaceRects(top->sdl, &rect, 1);
 }
 
@@ -155,6 +189,10 @@ bool Win32OpenDisplay()
     // shaped windows would not mix with.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Natively on Wayland: no toolkit frame (libdecor's title bar and shadow) around a
+    // borderless window, and windows with an alpha channel the compositor honours.
+    SDL_SetHint("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "0");
+    SDL_SetHint(SDL_HINT_VIDEO_EGL_ALLOW_TRANSPARENCY, "1");
     bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     const bool named = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
                        (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
@@ -184,6 +222,8 @@ bool Win32OpenDisplay()
     const char* driver = SDL_GetCurrentVideoDriver();
     s.driver = driver ? driver : "";
     s.x11 = s.driver == "x11";
+    // SDL's Wayland driver has no window framebuffer: windows are shown by a renderer.
+    s.renderer = s.driver == "wayland";
     s.scale = Win32ChooseScale(s.requestedScale, s.x11);
     s.open = true;
     if (s.x11)
@@ -220,6 +260,12 @@ void Win32DisplayCreate(Win32Window* window)
         return;
     }
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    if (s.renderer) {
+        // Made for the renderer from the start (else SDL makes the window again), with
+        // an alpha channel.
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        flags |= SDL_WINDOW_OPENGL;
+    }
     if (window->exStyle & WS_EX_TOPMOST)
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     int w = Win32ToDisplay(std::max(window->Width(), 1)), h = Win32ToDisplay(std::max(window->Height(), 1));
@@ -242,13 +288,17 @@ void Win32DisplayCreate(Win32Window* window)
     if (window->shaped)
         Win32DisplayShape(window);
     SDL_SetWindowPosition(sdl, x, y);
-    if (s.fd < 0 && s.x11) {
+    if (s.fd < 0) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11) {
             s.fd = ConnectionNumber(info.info.x11.display);
             s.xdisplay = info.info.x11.display;
             Win32WatchConnection();
+        } else if (info.subsystem == SDL_SYSWM_WAYLAND && info.info.wl.display) {
+            // Waits for messages wake for the compositor's events too, and a compositor
+            // that has gone hangs the socket up.
+            s.fd = wl_display_get_fd(info.info.wl.display);
         }
     }
 }
@@ -258,6 +308,7 @@ void Win32DisplayDestroy(Win32Window* window)
     Win32ForgetDrag(window->handle);
     if (!window->sdl)
         return;
+    Win32RendererForget(window);
     if (Win32DisplayUsable())
         SDL_DestroyWindow(window->sdl);
     window->sdl = nullptr;

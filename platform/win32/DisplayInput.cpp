@@ -213,7 +213,13 @@ void WindowEvent(const SDL_WindowEvent& e)
         }
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        SetActiveWindow(handle);
+        // A Wayland compositor never says a window is minimised or restored; a window
+        // minimised there comes back when the person picks it again, which gives it
+        // the keyboard.
+        if (Win32Display().renderer)
+            Restored(top);
+        if (Win32FindWindow(handle))
+            SetActiveWindow(handle);
         break;
     default:
         break;
@@ -296,6 +302,8 @@ void Win32PumpDisplayEvents()
     // read from it since.
     if (Win32DisplayHungUp())
         Win32Display().lost = true;
+    if (Win32Display().renderer && !Win32Display().lost)
+        Win32RendererFlush();
     SDL_Event e;
     while (!Win32Display().lost && SDL_PollEvent(&e))
         Translate(e);

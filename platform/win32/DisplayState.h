@@ -20,6 +20,8 @@ struct Win32DisplayState {
     DWORD threadId = 0;
     std::string driver;
     bool x11 = false;
+    // Windows are shown through an SDL renderer (the driver has no window framebuffer).
+    bool renderer = false;
     int fd = -1;
     // The X connection behind SDL (an Xlib Display*), once the first window exists.
     void* xdisplay = nullptr;
@@ -61,6 +63,16 @@ Win32Window* Win32WindowOfSdl(SDL_Window* sdl);
 Win32Window* Win32WindowOfSdlId(Uint32 id);
 // Copies a rectangle of the composed image of a top-level window to its SDL window.
 void Win32ShowComposed(Win32Window* top, const RECT& dirty);
+
+// Showing a window through an SDL renderer (DisplayRenderer.cpp): `write` fills the
+// rectangle `rect` (display pixels, within the window) of the window's picture, given
+// as ARGB8888 rows `pitch` bytes apart; the whole picture is presented at the next
+// Win32RendererFlush. False when the window has no renderer.
+bool Win32RendererShow(Win32Window* top, const SDL_Rect& rect, void (*write)(void*, std::uint8_t*, int), void* context);
+// Presents the pictures of the windows changed since the last flush.
+void Win32RendererFlush();
+// Lets go of a window's renderer, before its SDL window goes.
+void Win32RendererForget(Win32Window* top);
 
 // Losing the display (DisplayLoss.cpp).
 // Catches a broken X connection (instead of Xlib's exit) and wakes the display thread
