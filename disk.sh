@@ -15,6 +15,7 @@ PACKAGES=(
   heroes-sound-tracks biniax2-data pekka-kana-2-data
   xvfb xauth openbox xdotool libx11-dev libxtst-dev
   desktop-file-utils appstream libsystemd-dev dbus playerctl weston xwayland
+  libwayland-dev mutter
 )
 
 install_missing() {

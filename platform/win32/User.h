@@ -2,7 +2,8 @@
 //
 // How it maps onto SDL2 (see docs/win32.md):
 // - A top-level window is a borderless SDL window (always on top with WS_EX_TOPMOST)
-//   presented from a software surface; it never gets an OpenGL context. Its region
+//   presented from a software surface (through an SDL renderer on Wayland, which has
+//   no window framebuffer). Its region
 //   (SetWindowRgn) shapes it with SDL's shaped-window support where the video driver
 //   has one, and always limits where it takes mouse input. Where WM_NCHITTEST answers
 //   HTCAPTION, a press drags the window (handed to the window manager or compositor

@@ -142,6 +142,8 @@ public:
     }
 
     Display* Dpy() const { return m_display; }
+    // The display's name (":N").
+    const std::string& Name() const { return m_name; }
     // The test's environment with this display, sound on the dummy driver and no session
     // bus of whoever runs the tests.
     std::vector<std::string> Environment() const
