@@ -285,7 +285,7 @@ void Win32DisplayCreate(Win32Window* window)
     window->sdl = sdl;
     SDL_SetWindowData(sdl, kWin32HandleKey, window->handle);
     Win32LetDisplayMove(window);
-    if (window->shaped)
+    if (window->shaped || s.renderer)
         Win32DisplayShape(window);
     SDL_SetWindowPosition(sdl, x, y);
     if (s.fd < 0) {
@@ -355,7 +355,7 @@ void Win32DisplayPlace(Win32Window* window)
     const int width = Win32ToDisplay(std::max(window->Width(), 1)), height = Win32ToDisplay(std::max(window->Height(), 1));
     if (w != width || h != height) {
         SDL_SetWindowSize(window->sdl, width, height);
-        if (window->shaped)
+        if (window->shaped || Win32Display().renderer)
             Win32DisplayShape(window);
     }
     // Said again only when it changes: on X11 each call is a message to the window manager.
@@ -391,7 +391,13 @@ bool Win32RealWindowPosition(Win32Window* top, POINT* position)
 
 void Win32DisplayShape(Win32Window* window)
 {
-    if (!window->sdl || !window->shaped || !Win32DisplayUsable())
+    if (!window->sdl || !Win32DisplayUsable())
+        return;
+    if (Win32Display().renderer) {
+        Win32SetInputRegion(window);
+        return;
+    }
+    if (!window->shaped)
         return;
     const int k = Win32Display().scale;
     int w = std::max(window->Width(), 1) * k, h = std::max(window->Height(), 1) * k;

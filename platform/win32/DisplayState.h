@@ -73,6 +73,8 @@ bool Win32RendererShow(Win32Window* top, const SDL_Rect& rect, void (*write)(voi
 void Win32RendererFlush();
 // Lets go of a window's renderer, before its SDL window goes.
 void Win32RendererForget(Win32Window* top);
+// On Wayland: only the window's region takes pointer input (DisplayInputRegion.cpp).
+void Win32SetInputRegion(Win32Window* top);
 
 // Losing the display (DisplayLoss.cpp).
 // Catches a broken X connection (instead of Xlib's exit) and wakes the display thread

@@ -145,7 +145,7 @@ std::size_t Count(const std::string& text, const std::regex& pattern)
 
 // The disk as a native Wayland program (no X display) under mutter; the protocol trace
 // (WAYLAND_DEBUG=client) says what it asked of the compositor.
-TEST(UnderMutterNatively, TheWindowIsUndecoratedTransparentOutsideItsArtworkMovedByTheCompositorAndEndsWithIt)
+TEST(UnderMutterNatively, TheWindowIsUndecoratedShapedForInputTransparentOutsideItsArtworkMovedByTheCompositorAndEndsWithIt)
 {
     XServer server;
     if (!server.Start(ServerSetup{}))
@@ -219,6 +219,9 @@ TEST(UnderMutterNatively, TheWindowIsUndecoratedTransparentOutsideItsArtworkMove
     EXPECT_EQ(Count(trace, std::regex(R"(create_buffer\(new id wl_buffer@\d+, \d+, \d+, \d+, \d+, [1-9]\d*\))")), 0u);
     EXPECT_EQ(Count(trace, std::regex(R"(set_opaque_region\(wl_region@)")), 0u);
     EXPECT_EQ(Count(trace, std::regex(R"(get_subsurface\()")), 0u) << "a toolkit's frame";
+    // Pointer input only where the artwork is: the window's region as the input region.
+    EXPECT_GT(Count(trace, std::regex(R"(set_input_region\(wl_region@)")), 0u);
+    EXPECT_GT(Count(trace, std::regex(R"(wl_region@\d+\.add\()")), 100u);
 
     // A press on the artwork (the sign with the disk's name, at the top of it) hands the
     // move to the compositor, which moves the window by the pointer's travel.
