@@ -226,7 +226,7 @@ bool Win32OpenDisplay()
     s.renderer = s.driver == "wayland";
     s.scale = Win32ChooseScale(s.requestedScale, s.x11);
     s.open = true;
-    if (s.x11)
+    if (s.x11 || s.renderer)
         Win32WatchDisplay(); // from here on a broken connection raises the flag, not exit()
     return true;
 }
@@ -299,6 +299,7 @@ void Win32DisplayCreate(Win32Window* window)
             // Waits for messages wake for the compositor's events too, and a compositor
             // that has gone hangs the socket up.
             s.fd = wl_display_get_fd(info.info.wl.display);
+            Win32WatchWaylandConnection(s.fd);
         }
     }
 }

@@ -13,7 +13,11 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
 #include <poll.h>
 #include <csignal>
 #include <cstdint>
@@ -29,6 +33,16 @@ int OnIoError(Display*)
 }
 
 thread_local int t_waitingOnServer = 0;
+// The display thread's waits, for the Wayland watch (another thread).
+std::atomic<int> g_displayWaiting{0};
+
+void EndWhileWaiting()
+{
+    static const char kMessage[] = "win32: the display connection was lost while waiting for it; ending\n";
+    ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    (void)written;
+    ::_exit(1);
+}
 
 // Called after OnIoError instead of exit(): the connection is marked dead by Xlib and
 // later calls on it return at once. A call that waits for an event without a time limit
@@ -38,10 +52,7 @@ void OnIoErrorExit(Display*, void*)
 {
     if (t_waitingOnServer == 0)
         return;
-    static const char kMessage[] = "win32: the display connection was lost while waiting for it; ending\n";
-    ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-    (void)written;
-    ::_exit(1);
+    EndWhileWaiting();
 }
 
 struct sigaction g_previous[2];
@@ -108,14 +119,42 @@ void Win32WatchConnection()
         XSetIOErrorExitHandler(static_cast<Display*>(s.xdisplay), OnIoErrorExit, nullptr);
 }
 
+void Win32WatchWaylandConnection(int fd)
+{
+    // SDL's Wayland driver waits for the compositor's answer in a loop that never ends
+    // once the connection has failed (showing a window waits for its first configure
+    // event): the display thread cannot notice, so a thread of the stand-in's watches the
+    // socket (a copy of it, which nothing closes under it) for the hang-up. Outside such
+    // a wait the display thread finds the hang-up itself at its next look at the events.
+    const int watched = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (watched < 0)
+        return;
+    std::thread([watched] {
+        pollfd p{watched, 0, 0};
+        while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+        }
+        if (!(p.revents & (POLLHUP | POLLERR)))
+            return;
+        Win32DisplayState& s = Win32Display();
+        s.lost = true;
+        for (;;) {
+            if (g_displayWaiting.load() > 0)
+                EndWhileWaiting();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }).detach();
+}
+
 Win32WaitingOnServer::Win32WaitingOnServer()
 {
     ++t_waitingOnServer;
+    ++g_displayWaiting;
 }
 
 Win32WaitingOnServer::~Win32WaitingOnServer()
 {
     --t_waitingOnServer;
+    --g_displayWaiting;
 }
 
 bool Win32DisplayHungUp()

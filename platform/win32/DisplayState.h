@@ -78,13 +78,16 @@ void Win32SetInputRegion(Win32Window* top);
 
 // Losing the display (DisplayLoss.cpp).
 // Catches a broken X connection (instead of Xlib's exit) and wakes the display thread
-// for SIGINT and SIGTERM; called as soon as the X11 display is open.
+// for SIGINT and SIGTERM; called as soon as the X11 or Wayland display is open.
 void Win32WatchDisplay();
 // Before the first window on X11: windows get a depth-32 visual where there is one, so
 // that compositors show the desktop through their transparent pixels (DisplayVisual.cpp).
 void Win32ChooseWindowVisual();
 // Keeps Xlib from ending the process once the connection (s.xdisplay) is known.
 void Win32WatchConnection();
+// Watches the Wayland connection's socket from a thread of its own: a hang-up while the
+// display thread waits on the compositor (Win32WaitingOnServer) ends the process.
+void Win32WatchWaylandConnection(int fd);
 // True when the X connection's socket has been hung up by the server (a look without
 // waiting, without Xlib).
 bool Win32DisplayHungUp();

@@ -267,4 +267,29 @@ TEST(UnderMutterNatively, TheWindowIsUndecoratedShapedForInputTransparentOutside
     EXPECT_EQ(WEXITSTATUS(*status), 1);
 }
 
+// The compositor killed while the disk starts (connecting, making and showing its
+// window, the opening iris) and while it plays: every round ends at once, never waiting
+// for an answer that cannot come. SDL 2.26 itself can fault when the connection breaks
+// inside its video start-up; the disk then ends with its crash report (255).
+TEST(UnderMutterNatively, TheCompositorKilledAtAnyMomentEndsTheDisk)
+{
+    XServer server;
+    if (!server.Start(ServerSetup{}))
+        GTEST_SKIP() << "Xvfb cannot be started";
+    for (const auto after : {100ms, 300ms, 600ms, 1500ms, 4000ms}) {
+        SCOPED_TRACE(std::to_string(after.count()) + " ms");
+        Mutter mutter;
+        if (!mutter.Start(server.Name()))
+            GTEST_SKIP() << "mutter cannot be started\n" << mutter.LogText();
+        DiskProcess disk(mutter.Environment(), "disk-native-", {}, false, {});
+        ASSERT_GT(disk.Pid(), 0);
+        std::this_thread::sleep_for(after);
+        mutter.Kill();
+        const std::optional<int> status = disk.WaitEnd(3s);
+        ASSERT_TRUE(status.has_value()) << "the disk outlived its compositor\n" << disk.Output();
+        ASSERT_TRUE(WIFEXITED(*status)) << disk.Output();
+        EXPECT_TRUE(WEXITSTATUS(*status) == 1 || WEXITSTATUS(*status) == 255) << disk.Output();
+    }
+}
+
 } // namespace
