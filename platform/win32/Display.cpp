@@ -193,6 +193,16 @@ bool Win32OpenDisplay()
     // borderless window, and windows with an alpha channel the compositor honours.
     SDL_SetHint("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "0");
     SDL_SetHint(SDL_HINT_VIDEO_EGL_ALLOW_TRANSPARENCY, "1");
+    // SDL starts its Wayland driver when no X display is named (or when told to), on
+    // WAYLAND_DISPLAY or else "wayland-0"; on a compositor without a seat it would fault.
+    const bool wayland = forced ? std::strcmp(forced, "wayland") == 0 : !(std::getenv("DISPLAY") && *std::getenv("DISPLAY"));
+    if (wayland && Win32LookForWaylandSeat() == Win32WaylandSeat::NoSeat) {
+        std::fprintf(stderr, "win32: the Wayland compositor offers no seat (no pointer or keyboard); closing the "
+                             "windows\n");
+        s.lost = true;
+        s.gone = true;
+        return false;
+    }
     bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     const bool named = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
                        (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));

@@ -76,6 +76,11 @@ void Win32RendererForget(Win32Window* top);
 // On Wayland: only the window's region takes pointer input (DisplayInputRegion.cpp).
 void Win32SetInputRegion(Win32Window* top);
 
+// What a Wayland compositor (WAYLAND_DISPLAY) offers, asked on a connection of the
+// stand-in's own before SDL starts on it (DisplayWaylandSeat.cpp).
+enum class Win32WaylandSeat { NoCompositor, NoSeat, Seat };
+Win32WaylandSeat Win32LookForWaylandSeat();
+
 // Losing the display (DisplayLoss.cpp).
 // Catches a broken X connection (instead of Xlib's exit) and wakes the display thread
 // for SIGINT and SIGTERM; called as soon as the X11 or Wayland display is open.

@@ -192,6 +192,8 @@ TEST_F(CrashDesktopTest, AFaultBeforeTheFirstWindowEndsWithTheReportOnStandardEr
 
 // weston's headless compositor and no X server: SDL 2.26 faults in its video start-up
 // there. The disk ends at once with a word on standard error, never hangs.
+// weston's headless compositor offers no seat, where SDL's Wayland driver faults in its
+// start-up: the disk looks first and says why it has no display.
 TEST(CrashOnWayland, UnderWestonHeadlessTheDiskEndsWithAClearMessage)
 {
     Weston weston;
@@ -201,8 +203,10 @@ TEST(CrashOnWayland, UnderWestonHeadlessTheDiskEndsWithAClearMessage)
     ASSERT_GT(disk.Pid(), 0);
     const std::optional<int> status = disk.WaitEnd(30s);
     ASSERT_TRUE(status.has_value()) << "still running under weston: " << disk.Output();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status << "\n" << disk.Output();
-    EXPECT_NE(disk.Output().find("musicdisk: "), std::string::npos) << disk.Output();
+    ASSERT_TRUE(WIFEXITED(*status)) << *status << "\n" << disk.Output();
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << disk.Output();
+    EXPECT_NE(disk.Output().find("the Wayland compositor offers no seat"), std::string::npos) << disk.Output();
+    EXPECT_EQ(disk.Output().find("Unhandled Exception"), std::string::npos) << disk.Output();
 }
 
 } // namespace
