@@ -407,30 +407,10 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
         DWORD result = WAIT_TIMEOUT;
         // Under the kernel lock: true when the wait is over, with its result.
         auto check = [&]() {
-            bool all = count > 0;
-            for (DWORD i = 0; i < count; ++i) {
-                Win32KernelObject* object = Win32LookupObject(handles[i]);
-                if (!object) {
-                    result = WAIT_FAILED;
-                    return true;
-                }
-                if (object->IsSignalled()) {
-                    if (!waitAll) {
-                        object->OnWaitSatisfied();
-                        result = WAIT_OBJECT_0 + i;
-                        return true;
-                    }
-                } else {
-                    all = false;
-                }
-            }
-            bool input = InputPending(self, wakeMask, &nextTimer);
-            if (waitAll && all && input) {
-                for (DWORD i = 0; i < count; ++i)
-                    Win32LookupObject(handles[i])->OnWaitSatisfied();
-                result = WAIT_OBJECT_0;
+            const bool input = InputPending(self, wakeMask, &nextTimer);
+            result = Win32LookAtWaitObjects(count, handles, waitAll, input);
+            if (result != WAIT_TIMEOUT)
                 return true;
-            }
             if (!waitAll && input) {
                 result = WAIT_OBJECT_0 + count;
                 return true;

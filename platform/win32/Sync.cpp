@@ -196,36 +196,37 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             return WAIT_FAILED;
     }
     DWORD result = WAIT_TIMEOUT;
-    bool failed = false;
     auto ready = [&]() {
-        bool all = true;
-        for (DWORD i = 0; i < count; ++i) {
-            Win32KernelObject* object = Win32LookupObject(handles[i]);
-            if (!object) {
-                failed = true;
-                return true;
-            }
-            if (object->IsSignalled()) {
-                if (!waitAll) {
-                    object->OnWaitSatisfied();
-                    result = WAIT_OBJECT_0 + i;
-                    return true;
-                }
-            } else {
-                all = false;
-            }
-        }
-        if (waitAll && all) {
-            for (DWORD i = 0; i < count; ++i)
-                Win32LookupObject(handles[i])->OnWaitSatisfied();
-            result = WAIT_OBJECT_0;
-            return true;
-        }
-        return false;
+        result = Win32LookAtWaitObjects(count, handles, waitAll, true);
+        return result != WAIT_TIMEOUT;
     };
     if (!Win32WaitUntil(lock, milliseconds, ready))
         return WAIT_TIMEOUT;
-    return failed ? WAIT_FAILED : result;
+    return result;
+}
+
+DWORD Win32LookAtWaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, bool more)
+{
+    bool all = count > 0;
+    for (DWORD i = 0; i < count; ++i) {
+        Win32KernelObject* object = Win32LookupObject(handles[i]);
+        if (!object)
+            return WAIT_FAILED;
+        if (object->IsSignalled()) {
+            if (!waitAll) {
+                object->OnWaitSatisfied();
+                return WAIT_OBJECT_0 + i;
+            }
+        } else {
+            all = false;
+        }
+    }
+    if (waitAll && all && more) {
+        for (DWORD i = 0; i < count; ++i)
+            Win32LookupObject(handles[i])->OnWaitSatisfied();
+        return WAIT_OBJECT_0;
+    }
+    return WAIT_TIMEOUT;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)

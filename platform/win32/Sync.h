@@ -49,6 +49,12 @@ struct Win32KernelObject {
 };
 
 std::mutex& Win32KernelLock();
+// One look at the objects of a wait, under the kernel lock: WAIT_FAILED when a handle is
+// not a kernel object; without `waitAll`, WAIT_OBJECT_0 + i for the first signalled one
+// (its wait satisfied); with it, WAIT_OBJECT_0 when every one is signalled and `more`
+// (the caller's own condition, such as input for a message wait) holds too, every wait
+// satisfied; else WAIT_TIMEOUT.
+DWORD Win32LookAtWaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, bool more);
 // Wakes every waiting thread so that it re-checks its objects. Call after changing any
 // state a waiter may be waiting for, with or without the kernel lock held.
 void Win32WakeWaiters();

@@ -49,6 +49,25 @@ TEST(Win32Sync, AutoResetEventReleasesOneWait)
     EXPECT_FALSE(SetEvent(nullptr));
 }
 
+TEST(Win32Sync, WaitAllTakesEveryObjectOrNone)
+{
+    // Auto-reset events: a wait that is satisfied resets them, one that is not leaves
+    // them signalled.
+    HANDLE events[2] = {CreateEventA(nullptr, FALSE, FALSE, nullptr), CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+    SetEvent(events[0]);
+    EXPECT_EQ(WaitForMultipleObjects(2, events, TRUE, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(events[0], 0), WAIT_OBJECT_0) << "a wait that failed took nothing";
+    SetEvent(events[0]);
+    SetEvent(events[1]);
+    EXPECT_EQ(WaitForMultipleObjects(2, events, TRUE, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjects(2, events, FALSE, 0), WAIT_TIMEOUT) << "both were taken";
+    HANDLE withClosed[2] = {events[0], events[1]};
+    CloseHandle(events[1]);
+    SetEvent(events[0]);
+    EXPECT_EQ(WaitForMultipleObjects(2, withClosed, TRUE, 0), WAIT_FAILED);
+    CloseHandle(events[0]);
+}
+
 TEST(Win32Sync, ThreadHandleSignalsOnExit)
 {
     unsigned id = 0;
