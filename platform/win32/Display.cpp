@@ -298,10 +298,10 @@ void Win32DisplayCreate(Win32Window* window)
     if (window->shaped || s.renderer)
         Win32DisplayShape(window);
     SDL_SetWindowPosition(sdl, x, y);
-    if (s.fd < 0) {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (s.fd < 0 && SDL_GetWindowWMInfo(sdl, &info)) {
+        if (info.subsystem == SDL_SYSWM_X11) {
             s.fd = ConnectionNumber(info.info.x11.display);
             s.xdisplay = info.info.x11.display;
             Win32WatchConnection();

@@ -21,7 +21,6 @@
 #include <EGL/egl.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -63,10 +62,10 @@ private:
     EGLSurface m_read;
 };
 
+// Said once per window, when it fails: the window then stays empty on screen.
 void Say(const char* what)
 {
-    if (std::getenv("WIN32_DEBUG_OUTPUT"))
-        std::fprintf(stderr, "win32: %s: %s\n", what, SDL_GetError());
+    std::fprintf(stderr, "win32: %s: %s\n", what, SDL_GetError());
 }
 
 // The window's presenter with a texture of `width` x `height`, made on first use; null
@@ -123,7 +122,9 @@ bool Win32RendererShow(Win32Window* top, const SDL_Rect& rect, void (*write)(voi
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(p->texture, &rect, &pixels, &pitch) != 0) {
-        Say("the window's texture cannot be written");
+        if (!p->failed)
+            Say("the window's texture cannot be written");
+        p->failed = true;
         return false;
     }
     write(context, static_cast<std::uint8_t*>(pixels), pitch);
