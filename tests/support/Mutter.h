@@ -18,21 +18,8 @@ namespace xdesktop {
 
 class Mutter {
 public:
-    Mutter()
+    Mutter() : m_runtime(MakeRuntimeFolder("mutter-runtime-")), m_env(CompositorEnvironment())
     {
-        namespace fs = std::filesystem;
-        m_runtime = fs::temp_directory_path() / ("mutter-runtime-" + std::to_string(::getpid()) + "-" +
-                                                 std::to_string(s_count++));
-        fs::remove_all(m_runtime);
-        fs::create_directories(m_runtime);
-        fs::permissions(m_runtime, fs::perms::owner_all, fs::perm_options::replace);
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-                entry.rfind("SDL_VIDEODRIVER=", 0) != 0 && entry.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
-                entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0)
-                m_env.push_back(entry);
-        }
         m_env.push_back("XDG_RUNTIME_DIR=" + m_runtime.string());
     }
     ~Mutter()
@@ -92,7 +79,6 @@ private:
     std::filesystem::path Log() const { return m_runtime / "mutter.log"; }
 
     static inline const std::string kSocket = "wayland-disk-test";
-    static inline int s_count = 0;
     std::filesystem::path m_runtime;
     std::vector<std::string> m_env;
     pid_t m_bus = 0;

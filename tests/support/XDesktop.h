@@ -63,6 +63,34 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::
     return pid;
 }
 
+// The test's environment for a compositor and its clients: without the displays, the
+// SDL drivers, the runtime folder and the session bus the test itself may have.
+inline std::vector<std::string> CompositorEnvironment()
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+            entry.rfind("SDL_VIDEODRIVER=", 0) != 0 && entry.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
+            entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0)
+            env.push_back(entry);
+    }
+    return env;
+}
+
+// A fresh runtime folder (mode 0700, as XDG_RUNTIME_DIR must be) named `prefix`-pid-n.
+inline std::filesystem::path MakeRuntimeFolder(const std::string& prefix)
+{
+    namespace fs = std::filesystem;
+    static int count = 0;
+    const fs::path folder =
+        fs::temp_directory_path() / (prefix + std::to_string(::getpid()) + "-" + std::to_string(count++));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    return folder;
+}
+
 // Ends a child with SIGTERM and waits for it.
 inline void End(pid_t& pid)
 {
@@ -335,6 +363,21 @@ public:
         XTestFakeButtonEvent(m_display, 1, down ? True : False, CurrentTime);
         XSync(m_display, False);
         std::this_thread::sleep_for(inputPause);
+    }
+    // Presses at `from`, moves halfway and the whole `travel`, lets go; `pause` after
+    // each step.
+    void Drag(ScreenPoint from, ScreenPoint travel,
+              std::chrono::milliseconds pause = std::chrono::milliseconds(100))
+    {
+        MoveTo(from.x, from.y);
+        std::this_thread::sleep_for(pause);
+        Button(true);
+        std::this_thread::sleep_for(pause);
+        MoveTo(from.x + travel.x / 2, from.y + travel.y / 2);
+        std::this_thread::sleep_for(pause);
+        MoveTo(from.x + travel.x, from.y + travel.y);
+        std::this_thread::sleep_for(pause);
+        Button(false);
     }
     void Click(int x, int y)
     {

@@ -227,15 +227,7 @@ TEST(UnderMutterNatively, TheWindowIsUndecoratedShapedForInputTransparentOutside
     // move to the compositor, which moves the window by the pointer's travel.
     const ScreenPoint press{area.x + (box.left + box.right) / 2, area.y + box.top + 12};
     const ScreenPoint travel{-90, 70};
-    server.MoveTo(press.x, press.y);
-    std::this_thread::sleep_for(200ms);
-    server.Button(true);
-    std::this_thread::sleep_for(200ms);
-    server.MoveTo(press.x + travel.x / 2, press.y + travel.y / 2);
-    std::this_thread::sleep_for(100ms);
-    server.MoveTo(press.x + travel.x, press.y + travel.y);
-    std::this_thread::sleep_for(200ms);
-    server.Button(false);
+    server.Drag(press, travel, 200ms);
     // The artwork's pixels (the frame is still; the view and the scroller move) are
     // found again shifted by the travel.
     auto sameShifted = [&](const std::vector<unsigned long>& after) {

@@ -58,19 +58,6 @@ protected:
             },
             5s);
     }
-    // Presses at `from`, moves halfway and the whole `travel`, lets go.
-    void Drag(ScreenPoint from, ScreenPoint travel)
-    {
-        m_server.MoveTo(from.x, from.y);
-        std::this_thread::sleep_for(100ms);
-        m_server.Button(true);
-        std::this_thread::sleep_for(100ms);
-        m_server.MoveTo(from.x + travel.x / 2, from.y + travel.y / 2);
-        std::this_thread::sleep_for(100ms);
-        m_server.MoveTo(from.x + travel.x, from.y + travel.y);
-        std::this_thread::sleep_for(100ms);
-        m_server.Button(false);
-    }
     void ClickButton(int button)
     {
         const ScreenPoint at = Where();
@@ -99,7 +86,7 @@ TEST_P(DesktopTest, DragsMoveTheWindowByTheMouseTravelAndButtonsFollow)
     ScreenPoint at = Where();
     for (const ScreenPoint& travel : travels) {
         SCOPED_TRACE(std::to_string(travel.x) + "," + std::to_string(travel.y));
-        Drag(ScreenPoint{at.x + kBarkX, at.y + kBarkY}, travel);
+        m_server.Drag(ScreenPoint{at.x + kBarkX, at.y + kBarkY}, travel);
         const ScreenPoint expected{at.x + travel.x, at.y + travel.y};
         EXPECT_TRUE(WaitFor(
             [&] {
@@ -210,7 +197,7 @@ TEST_F(MoveTakerTest, APressOnTheArtworkIsHandedToAWindowManagerThatTakesMovesAn
     Announce();
     const ScreenPoint at = Where();
     const ScreenPoint press{at.x + kBarkX, at.y + kBarkY};
-    Drag(press, ScreenPoint{60, 30});
+    m_server.Drag(press, ScreenPoint{60, 30});
     std::vector<XClientMessageEvent> heard;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -239,7 +226,7 @@ TEST_F(MoveTakerTest, APressOnTheArtworkIsHandedToAWindowManagerThatTakesMovesAn
 
     // Gone, its list left behind: the disk drags by the pointer's travel again.
     Leave();
-    Drag(press, ScreenPoint{60, 30});
+    m_server.Drag(press, ScreenPoint{60, 30});
     EXPECT_TRUE(WaitFor(
         [&] {
             const ScreenPoint now = Where();
