@@ -25,7 +25,7 @@ void CDiskApp::OnAppMessage(const AppMessage& message)
     // An end sync may have posted just before the window closed and freed the sound
     // library; such a request is dropped.
     if (message.id == APPMSG_NEXTSONG && m_mainWindow.IsAlive())
-        m_mainWindow.NextSong();
+        m_mainWindow.Player().NextSong();
     // Commands from other threads; a value out of range is no command.
     if (message.id == APPMSG_DISKCOMMAND && message.param1 < static_cast<std::uintptr_t>(DISK_COMMAND_COUNT))
         m_mainWindow.RunDiskCommand(static_cast<DiskCommand>(message.param1), DiskCommandValue(message.param2));

@@ -17,10 +17,11 @@ enum class DiskCommand : std::int32_t {
     ToggleTime, // a click on the time display: elapsed or remaining time
     Raise,      // the window restored and brought to the front
     Quit,       // the close button
+    Minimise,   // the minimise button
 };
 
 // The number of commands: values from 0 to this (exclusive) are commands.
-constexpr std::int32_t DISK_COMMAND_COUNT = static_cast<std::int32_t>(DiskCommand::Quit) + 1;
+constexpr std::int32_t DISK_COMMAND_COUNT = static_cast<std::int32_t>(DiskCommand::Minimise) + 1;
 
 // The volume one step of `iSteps` fives (of 100) away, held within 0..1. The value is
 // one whose level the sound library takes as exactly that many hundredths (the level is

@@ -1,30 +1,19 @@
-// CMainWindow: start-up, painting, the view's visibility and shut-down.
+// CMainWindow: start-up, the frame's order, what the player tells the window, painting,
+// the view's visibility and shut-down.
 #include "disk/MainWindow.h"
 
 #include "disk/Diagnostics.h"
-#include "disk/NoteHandler.h"
-#include "disk/Playlist.h"
-#include "disk/SkinLayout.h"
+#include "disk/notes/NoteHandler.h"
+#include "disk/skin/SkinLayout.h"
 #include "engine/app/Application.h"
 #include "engine/app/FileSystem.h"
 #include "engine/error/Error.h"
-#include "engine/scene/Scene.h"
 
-#include <cstring>
+CMainWindow::CMainWindow() = default;
 
-CMainWindow::CMainWindow()
-{
-    m_csColor.Init();
-}
-
-CMainWindow::~CMainWindow()
-{
-    // The scene and everything else drawn through the view, then the view: its window is
-    // a child of this one and goes first.
-    ReleaseView();
-    m_spDevice.Release();
-    m_spView.Reset();
-}
+// The parts go in the reverse of their order: the 3D view before the window, its
+// window being a child of this one.
+CMainWindow::~CMainWindow() = default;
 
 void CMainWindow::CreateMain()
 {
@@ -52,39 +41,77 @@ void CMainWindow::CreateMain()
     m_art.LetterTitleAndVersion(GetText().c_str());
 
     // The 3D view: its window, shaped by the view mask, and its device.
-    m_spView = qex::CRefPtr<CD3DView>::Adopt(new CD3DView);
-    m_spView->CreateView(this, skin::VIEW_LEFT, skin::VIEW_TOP, skin::VIEW_WIDTH, skin::VIEW_HEIGHT, m_art.ViewMask());
+    m_view.CreateViewWindow(this, m_art.ViewMask());
     SetRegionFromMask(m_art.WindowMask());
-    m_spView->CreateDevice();
-    m_spDevice = m_spView->GetDevice();
+    m_view.CreateDevice();
 
     CDirectoryMount* mount = new CDirectoryMount;
     mount->Mount(".", "/");
     g_pFileSystem->AddMount(mount);
 
-    BuildView();
+    m_view.Build();
+    m_notes.Begin(m_view.GetFrameClock());
 
-    SetVolume(0.75f);
-    m_art.DrawKnob(m_fVolume);
+    m_player.SetVolume(0.75f);
+    m_art.DrawKnob(m_player.GetVolume());
 
     ShowWindow(SW_SHOWNORMAL);
     OnPaint(0);
 
-    InitAudio(m_hWnd);
+    m_player.InitAudio(m_hWnd);
     // The notes' visuals are timed for this mixing-ahead distance (NoteHandler.h).
     BASS_SetConfig(BASS_CONFIG_BUFFER, SOUND_LEAD_MS);
 
     m_iHotButton = -1;
-    m_iScrollerWidth = m_art.Font().TextWidth(g_pszScroller);
-    m_iScrollerLength = static_cast<int>(std::strlen(g_pszScroller));
-    m_iScrollPosition = 0;
-    m_fWavePhase = 0.0f;
-    m_fSpinSign = -1.0f;
+    m_skin.Begin();
 
-    LoadSong(0);
-    Play();
+    m_player.LoadSong(0);
+    m_player.Play();
 
     g_pApp->SetFramePump(this);
+}
+
+void CMainWindow::RenderFrame()
+{
+    // The loop may run one more frame after the window has gone.
+    if (m_bDestroyed || !m_view.GetView())
+        return;
+    const DWORD now = m_view.BeginFrame();
+    m_notes.SetClock(now);
+
+    // Sections of the frame are marked for a profiler (D3DPERF_BeginEvent); unheard,
+    // the marks cost an atomic load each.
+    D3DPERF_BeginEvent(0, u"artwork");
+    m_skin.Paint(now, m_view.GetView()->m_dwStartTime, m_player);
+    D3DPERF_EndEvent();
+    m_view.RenderScene(m_skin.GetFrameCount(), m_skin.GetSpinAngle(), m_notes.GetNoteFeed(), m_player.CurrentEntry());
+    m_notes.Render(m_view);
+    // Last before Present: the opening iris, while it lasts.
+    m_view.DrawIntro();
+    m_view.EndFrame();
+}
+
+void CMainWindow::SetTitle(const char* pszTitle)
+{
+    m_skin.SetTitle(pszTitle, GetFrameClock());
+}
+
+DWORD CMainWindow::GetFrameClock() const
+{
+    return m_view.GetFrameClock();
+}
+
+void CMainWindow::OnSongChanged(int, const char* pszTitle)
+{
+    SetTitle(pszTitle);
+    // The colours fade again from where they stand; the spin turns around.
+    m_view.BeginSong();
+    m_skin.TurnSpin();
+}
+
+void CMainWindow::OnPatternRow(DWORD dwOrderRow, const std::vector<NoteCell>& cells, const PlaylistEntry& entry)
+{
+    m_notes.OnPatternRow(dwOrderRow, cells, entry.abInstruments);
 }
 
 LRESULT CMainWindow::OnPaint(WPARAM)
@@ -99,20 +126,20 @@ LRESULT CMainWindow::OnPaint(WPARAM)
 
 LRESULT CMainWindow::OnWindowPosChanged(WINDOWPOS* pPos)
 {
-    if (m_spView && m_spView->IsHidden() && g_pApp)
+    if (m_view.GetView() && m_view.GetView()->IsHidden() && g_pApp)
         g_pApp->PauseFramePump();
     return CWindow::OnWindowPosChanged(pPos);
 }
 
 void CMainWindow::ResumeFramesIfInSight()
 {
-    if (IsAlive() && m_spView && !m_spView->IsHidden() && g_pApp)
+    if (IsAlive() && m_view.GetView() && !m_view.GetView()->IsHidden() && g_pApp)
         g_pApp->ResumeFramePump();
 }
 
 LRESULT CMainWindow::OnDestroy()
 {
-    ShutdownAudio();
+    m_player.ShutdownAudio();
     if (g_pApp)
         g_pApp->SetFramePump(nullptr);
     m_bDestroyed = true;
@@ -122,19 +149,3 @@ LRESULT CMainWindow::OnDestroy()
     PostQuitMessage(0);
     return 1;
 }
-
-DWORD CMainWindow::GetFrameClock() const
-{
-    return m_spView ? m_spView->m_dwFrameTime : 0;
-}
-
-void CMainWindow::BeginSong(int iSong)
-{
-    CLock lock(m_csColor);
-    m_dwColorAFrom = m_dwColorA;
-    m_dwColorBFrom = m_dwColorB;
-    m_dwFadeStart = 0xFFFFFFFF;
-    m_iSong = iSong;
-    m_fSpinSign = -m_fSpinSign;
-}
-

@@ -1,8 +1,8 @@
-// CMainWindow: the listener's commands from the keyboard and the desktop's media controls,
-// each run the way its button runs it.
+// CMainWindow: the listener's commands, whichever way they come in (the artwork's buttons,
+// the keyboard, the desktop's media controls), run against the player and the window.
 #include "disk/KeyCommands.h"
 #include "disk/MainWindow.h"
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 
 LRESULT CMainWindow::OnKeyDown(UINT nKey, LPARAM lParam)
 {
@@ -17,53 +17,58 @@ LRESULT CMainWindow::OnKeyDown(UINT nKey, LPARAM lParam)
     return CWindow::OnKeyDown(nKey, lParam);
 }
 
+void CMainWindow::MoveKnob(float fVolume)
+{
+    m_player.SetVolume(fVolume);
+    m_art.DrawKnob(m_player.GetVolume());
+    m_art.PresentRect(skin::kVolumeSlider);
+}
+
 void CMainWindow::RunDiskCommand(DiskCommand command, float fValue)
 {
     if (!IsAlive())
         return;
-    const auto moveKnob = [this](float fVolume) {
-        SetVolume(fVolume);
-        m_art.DrawKnob(m_fVolume);
-        PresentRect(skin::kVolumeSlider);
-    };
     switch (command) {
     case DiskCommand::Previous:
-        RunCommand(skin::BUTTON_PREV);
+        m_player.PrevSong();
         break;
     case DiskCommand::PlayPause:
-        RunCommand(skin::BUTTON_PAUSE);
+        m_player.Pause();
         break;
     case DiskCommand::Play:
-        RunCommand(skin::BUTTON_PLAY);
+        m_player.Play();
         break;
     case DiskCommand::Pause:
-        if (!m_bPaused)
-            RunCommand(skin::BUTTON_PAUSE);
+        if (!m_player.IsPaused())
+            m_player.Pause();
         break;
     case DiskCommand::Stop:
-        RunCommand(skin::BUTTON_STOP);
+        m_player.Stop();
         break;
     case DiskCommand::Next:
-        RunCommand(skin::BUTTON_NEXT);
+        m_player.NextSong();
         break;
     case DiskCommand::VolumeUp:
-        moveKnob(SteppedVolume(m_fVolume, 1));
+        MoveKnob(SteppedVolume(m_player.GetVolume(), 1));
         break;
     case DiskCommand::VolumeDown:
-        moveKnob(SteppedVolume(m_fVolume, -1));
+        MoveKnob(SteppedVolume(m_player.GetVolume(), -1));
         break;
     case DiskCommand::SetVolume:
-        moveKnob(ClampedVolume(fValue, m_fVolume));
+        MoveKnob(ClampedVolume(fValue, m_player.GetVolume()));
         break;
     case DiskCommand::ToggleTime:
-        m_bShowRemaining = !m_bShowRemaining;
+        m_skin.ToggleTime();
         break;
     case DiskCommand::Raise:
         ShowWindow(SW_RESTORE);
         SetForegroundWindow(m_hWnd);
         break;
     case DiskCommand::Quit:
-        RunCommand(skin::BUTTON_CLOSE);
+        DestroyWindow();
+        break;
+    case DiskCommand::Minimise:
+        ShowWindow(SW_MINIMIZE);
         break;
     }
 }
@@ -71,14 +76,11 @@ void CMainWindow::RunDiskCommand(DiskCommand command, float fValue)
 DiskPlayerState CMainWindow::GetPlayerState() const
 {
     DiskPlayerState state;
-    state.iSong = IsAlive() ? m_iSong.load() : -1;
-    state.bStopped = m_bStopped;
-    state.bPaused = m_bPaused;
-    state.fVolume = m_fVolume;
-    state.fLength = m_fLength;
-    // As the time display counts it: from the song's start on the frame clock, less the
-    // pauses; a paused song stands at the moment it paused.
-    if (!m_bStopped)
-        state.dwElapsedMs = (m_bPaused ? m_dwPauseStart : GetFrameClock()) - m_dwSongStart;
+    state.iSong = IsAlive() ? m_player.GetSong() : -1;
+    state.bStopped = m_player.IsStopped();
+    state.bPaused = m_player.IsPaused();
+    state.fVolume = m_player.GetVolume();
+    state.fLength = m_player.GetLength();
+    state.dwElapsedMs = m_player.GetElapsedMs();
     return state;
 }

@@ -1,8 +1,9 @@
 // CMainWindow: the listener's input: seven buttons, the volume slider, the time display
-// toggle and dragging the window by the rest of its artwork.
+// toggle and dragging the window by the rest of its artwork. What they do is a command
+// (MainWindowCommands.cpp).
 #include "disk/MainWindow.h"
 
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 
 namespace {
 
@@ -15,41 +16,15 @@ int ButtonAt(const CPoint& point)
     return -1;
 }
 
+// What each of the artwork's buttons runs, by button number.
+constexpr DiskCommand kButtonCommands[skin::BUTTON_COUNT] = {
+    DiskCommand::Previous, DiskCommand::Play, DiskCommand::PlayPause, DiskCommand::Stop,
+    DiskCommand::Next,     DiskCommand::Quit, DiskCommand::Minimise,
+};
+static_assert(skin::BUTTON_PREV == 0 && skin::BUTTON_PLAY == 1 && skin::BUTTON_PAUSE == 2 && skin::BUTTON_STOP == 3 &&
+              skin::BUTTON_NEXT == 4 && skin::BUTTON_CLOSE == 5 && skin::BUTTON_MINIMISE == 6);
+
 } // namespace
-
-void CMainWindow::PresentRect(const CRect& rect)
-{
-    m_art.BackBuffer().Present(nullptr, &rect, false);
-}
-
-void CMainWindow::RunCommand(int iButton)
-{
-    switch (iButton) {
-    case skin::BUTTON_PREV:
-        PrevSong();
-        break;
-    case skin::BUTTON_PLAY:
-        Play();
-        break;
-    case skin::BUTTON_PAUSE:
-        Pause();
-        break;
-    case skin::BUTTON_STOP:
-        Stop();
-        break;
-    case skin::BUTTON_NEXT:
-        NextSong();
-        break;
-    case skin::BUTTON_CLOSE:
-        DestroyWindow();
-        break;
-    case skin::BUTTON_MINIMISE:
-        ShowWindow(SW_MINIMIZE);
-        break;
-    default:
-        break;
-    }
-}
 
 LRESULT CMainWindow::OnNcHitTest(int x, int y)
 {
@@ -60,7 +35,7 @@ LRESULT CMainWindow::OnNcHitTest(int x, int y)
         return HTCLIENT;
     if (m_iHotButton != -1) {
         m_art.RestoreButtons();
-        PresentRect(m_art.StripRect());
+        m_art.PresentRect(m_art.StripRect());
         m_iHotButton = -1;
     }
     // Anywhere else on the artwork drags the window.
@@ -77,7 +52,7 @@ LRESULT CMainWindow::OnMouseMove(int x, int y, UINT nKeys)
             m_art.RestoreButtons();
         m_iHotButton = iButton;
         m_art.DrawButton(iButton, bLeftHeld);
-        PresentRect(m_art.StripRect());
+        m_art.PresentRect(m_art.StripRect());
     }
     // The slider follows moves only: a plain click on it changes nothing.
     if (bLeftHeld && point.IsInside(CRect(skin::kVolumeSlider))) {
@@ -86,14 +61,12 @@ LRESULT CMainWindow::OnMouseMove(int x, int y, UINT nKeys)
             v = 1.0f;
         if (v <= 0.0f)
             v = 0.0f;
-        SetVolume(v);
-        m_art.DrawKnob(m_fVolume);
-        PresentRect(skin::kVolumeSlider);
+        RunDiskCommand(DiskCommand::SetVolume, v);
     }
     if (iButton == -1 && m_iHotButton != -1) {
         m_art.RestoreButtons();
         m_iHotButton = -1;
-        PresentRect(m_art.StripRect());
+        m_art.PresentRect(m_art.StripRect());
     }
     return 1;
 }
@@ -104,17 +77,17 @@ LRESULT CMainWindow::OnMouseButton(int nKind, int x, int y, UINT)
     if (m_iHotButton != -1) {
         if (nKind == MB_LEFTUP) {
             const int iButton = m_iHotButton;
-            RunCommand(iButton);
+            RunDiskCommand(kButtonCommands[iButton]);
             if (!m_bDestroyed) {
                 m_art.DrawButton(iButton, false);
-                PresentRect(m_art.StripRect());
+                m_art.PresentRect(m_art.StripRect());
             }
         } else if (nKind == MB_LEFTDOWN) {
             m_art.DrawButton(m_iHotButton, true);
-            PresentRect(m_art.StripRect());
+            m_art.PresentRect(m_art.StripRect());
         }
     }
     if (nKind == MB_LEFTDOWN && point.IsInside(CRect(skin::kTimeText)))
-        m_bShowRemaining = !m_bShowRemaining;
+        RunDiskCommand(DiskCommand::ToggleTime);
     return 1;
 }

@@ -1,7 +1,7 @@
 // CMediaControls: MPRIS 2's root and player interfaces with sd-bus, on the bus thread.
 #include "mpris/MediaControls.h"
 
-#include "disk/Playlist.h"
+#include "disk/player/Playlist.h"
 #include "mpris/MprisValues.h"
 
 #include <poll.h>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "disk/DiskCommands.h"
-#include "disk/PlayerState.h"
+#include "disk/player/PlayerState.h"
 
 #include <chrono>
 #include <functional>

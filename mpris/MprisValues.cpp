@@ -1,7 +1,7 @@
 // The player's state in MPRIS 2 terms.
 #include "mpris/MprisValues.h"
 
-#include "disk/Playlist.h"
+#include "disk/player/Playlist.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The player's state in MPRIS 2 terms: the names and values the media controls report.
 #pragma once
 
-#include "disk/PlayerState.h"
+#include "disk/player/PlayerState.h"
 
 #include <cstdint>
 #include <string>

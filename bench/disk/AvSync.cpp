@@ -16,7 +16,7 @@
 // a slow renderer: the timing as the design gives it, apart from the renderer's speed.
 #include "bass/RowOutput.h"
 #include "disk/DiskApp.h"
-#include "disk/Playlist.h"
+#include "disk/player/Playlist.h"
 #include "win32/Win32.h"
 
 #include <algorithm>
@@ -153,10 +153,10 @@ int main(int argc, char** argv)
 
     Stats allParticles, allPulses, startOffsets;
     for (int song : songs) {
-        window.LoadSong(song);
-        window.Play();
+        window.Player().LoadSong(song);
+        window.Player().Play();
         const double started = NowMs();
-        const HMUSIC music = window.GetMusic();
+        const HMUSIC music = window.Player().GetMusic();
         BassTakeRowOutputs(music, nullptr, 0);
         std::vector<BassRowOutput> heard;
         std::vector<Seen> particles, pulses;
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
             longest = std::max(longest, g_lastPresent - previous);
             previous = g_lastPresent;
             const double shown = g_lastPresent;
-            const CParticleList& list = window.GetParticleSystem().GetParticles();
+            const CParticleList& list = window.Notes().GetParticleSystem().GetParticles();
             for (int i = 0; i < list.GetCount(); ++i) {
                 const CParticle* particle = list.Get(i);
                 if (!particle->HasMoved())
@@ -179,7 +179,7 @@ int main(int argc, char** argv)
                     particles.push_back({particle->GetOrderRow(), particle->GetSpawnTime(), shown});
             }
             CameraPulse pulse{};
-            if (window.GetFramePulse(pulse))
+            if (window.View().GetFramePulse(pulse))
                 pulses.push_back({pulse.dwOrderRow, pulse.dwDue - 400, shown});
             BassRowOutput records[256];
             DWORD count = 0;

@@ -333,7 +333,7 @@ public:
     {
         m_ok = m_app->InitInstance();
         if (m_ok)
-            m_app->GetMainWindow().Stop();
+            m_app->GetMainWindow().Player().Stop();
     }
     ~CDiskRun()
     {
@@ -353,7 +353,7 @@ public:
         CMainWindow& window = Window();
         const DWORD now = timeGetTime();
         for (int i = 0; i < CNoteFeed::MAX_PARTICLES; ++i)
-            window.GetNoteFeed().RequestParticle(48 + (m_note++ % 24), now);
+            window.Notes().GetNoteFeed().RequestParticle(48 + (m_note++ % 24), now);
         window.RenderFrame();
     }
 

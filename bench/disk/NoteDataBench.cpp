@@ -1,8 +1,8 @@
 // Note data of the thirty songs: export, load and row lookup, beside plain file reading
 // and plain zlib inflation of the same bytes as references.
-#include "disk/NoteData.h"
-#include "disk/NoteDataExport.h"
-#include "disk/Playlist.h"
+#include "disk/notes/NoteData.h"
+#include "disk/notes/NoteDataExport.h"
+#include "disk/player/Playlist.h"
 #include "engine/app/WholeFile.h"
 #include "engine/error/ErrorLog.h"
 

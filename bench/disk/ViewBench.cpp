@@ -58,7 +58,7 @@ void BM_DiskFrame(benchmark::State& state)
         return;
     }
     CMainWindow& window = app->GetMainWindow();
-    window.Stop();
+    window.Player().Stop();
     // Past the opening iris, with every shader the frame needs compiled.
     for (int i = 0; i < 200; ++i)
         window.RenderFrame();

@@ -1,8 +1,8 @@
 // XM and IT pattern readers: packed cells, grid growth, channel memory, damaged files.
 #include "support/ModuleBuilder.h"
 
-#include "disk/ITModule.h"
-#include "disk/XMModule.h"
+#include "disk/notes/ITModule.h"
+#include "disk/notes/XMModule.h"
 
 #include <gtest/gtest.h>
 

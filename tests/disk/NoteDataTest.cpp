@@ -1,10 +1,10 @@
 // Note-data files: the encoder's exact bytes, decoding, the cache round trip, damage.
 #include "support/ModuleBuilder.h"
 
-#include "disk/ITModule.h"
-#include "disk/NoteData.h"
-#include "disk/NoteDataExport.h"
-#include "disk/XMModule.h"
+#include "disk/notes/ITModule.h"
+#include "disk/notes/NoteData.h"
+#include "disk/notes/NoteDataExport.h"
+#include "disk/notes/XMModule.h"
 #include "engine/error/ErrorLog.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The instruments a song's notes reach the note handler with, from the disk's own note data.
 #include "PlayedInstruments.h"
 
-#include "disk/ITModule.h"
-#include "disk/NoteData.h"
-#include "disk/NoteDataExport.h"
-#include "disk/XMModule.h"
+#include "disk/notes/ITModule.h"
+#include "disk/notes/NoteData.h"
+#include "disk/notes/NoteDataExport.h"
+#include "disk/notes/XMModule.h"
 
 std::set<int> PlayedInstruments(const std::string& modulePath)
 {

@@ -1,7 +1,7 @@
 // The playlist and scroller: files present, names derived as the player does, texts drawable.
 #include "PlayedInstruments.h"
 
-#include "disk/Playlist.h"
+#include "disk/player/Playlist.h"
 #include "engine/app/String.h"
 #include "win32/Files.h"
 

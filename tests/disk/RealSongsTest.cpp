@@ -1,9 +1,9 @@
 // The playlist's real songs: every event cell of every module survives export and load.
-#include "disk/ITModule.h"
-#include "disk/NoteData.h"
-#include "disk/NoteDataExport.h"
-#include "disk/Playlist.h"
-#include "disk/XMModule.h"
+#include "disk/notes/ITModule.h"
+#include "disk/notes/NoteData.h"
+#include "disk/notes/NoteDataExport.h"
+#include "disk/player/Playlist.h"
+#include "disk/notes/XMModule.h"
 #include "engine/error/ErrorLog.h"
 
 #include <gtest/gtest.h>

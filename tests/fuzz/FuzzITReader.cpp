@@ -1,6 +1,6 @@
 // Fuzz target: the IT pattern reader and the note-data encoder behind it.
-#include "disk/ITModule.h"
-#include "disk/NoteDataExport.h"
+#include "disk/notes/ITModule.h"
+#include "disk/notes/NoteDataExport.h"
 
 #include <cstddef>
 #include <cstdint>

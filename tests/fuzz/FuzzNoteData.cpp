@@ -1,6 +1,6 @@
 // Fuzz target: note-data files, both as whole (compressed) files and as raw payloads.
-#include "disk/NoteData.h"
-#include "disk/NoteDataExport.h"
+#include "disk/notes/NoteData.h"
+#include "disk/notes/NoteDataExport.h"
 
 #include <cstddef>
 #include <cstdint>

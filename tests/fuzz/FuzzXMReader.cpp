@@ -1,6 +1,6 @@
 // Fuzz target: the XM pattern reader and the note-data encoder behind it.
-#include "disk/NoteDataExport.h"
-#include "disk/XMModule.h"
+#include "disk/notes/NoteDataExport.h"
+#include "disk/notes/XMModule.h"
 
 #include <cstddef>
 #include <cstdint>

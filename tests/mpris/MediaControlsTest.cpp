@@ -6,8 +6,8 @@
 
 #include "bass/Bass.h"
 #include "disk/DiskMessages.h"
-#include "disk/Playlist.h"
-#include "disk/SkinLayout.h"
+#include "disk/player/Playlist.h"
+#include "disk/skin/SkinLayout.h"
 #include "mpris/DiskMediaControls.h"
 #include "mpris/MprisValues.h"
 #include "win32/Present.h"
@@ -390,12 +390,12 @@ protected:
     {
         disk.OnUi([&] {
             CMainWindow& w = disk.Window();
-            w.LoadSong(1);
-            w.Play();
+            w.Player().LoadSong(1);
+            w.Player().Play();
             if (start == Start::Paused)
-                w.Pause();
+                w.Player().Pause();
             if (start == Start::Stopped)
-                w.Stop();
+                w.Player().Stop();
             w.RunDiskCommand(DiskCommand::SetVolume, 0.75f);
         });
         Settle();
@@ -410,11 +410,11 @@ protected:
     }
     Played State()
     {
-        return disk.Read<Played>([](CMainWindow& w) { return Played{w.GetSong(), w.IsStopped(), w.IsPaused()}; });
+        return disk.Read<Played>([](CMainWindow& w) { return Played{w.Player().GetSong(), w.Player().IsStopped(), w.Player().IsPaused()}; });
     }
     float Volume()
     {
-        return disk.Read<float>([](CMainWindow& w) { return w.GetVolume(); });
+        return disk.Read<float>([](CMainWindow& w) { return w.Player().GetVolume(); });
     }
 
     BusDaemon m_daemon;

@@ -2,7 +2,7 @@
 // made fit for the bus.
 #include "mpris/MprisValues.h"
 
-#include "disk/Playlist.h"
+#include "disk/player/Playlist.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "tools/artgen/ArtSet.h"
 
 #include "tools/artgen/Font.h"
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 #include "tools/artgen/Pieces.h"
 #include "tools/artgen/Skin.h"
 

@@ -1,7 +1,7 @@
 // The disk's hand-lettered bitmap font: 48 glyphs, 7 pixels high, in one strip.
 #include "tools/artgen/Font.h"
 
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 #include "tools/artgen/Pieces.h"
 
 #include "tools/artgen/Canvas.h"
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 #include "tools/artgen/Palette.h"
 #include "tools/artgen/Shapes.h"
 

@@ -2,10 +2,10 @@
 // main window's start-up and frame draw each element.
 #include "tools/artgen/Preview.h"
 
-#include "disk/Artwork.h"
-#include "disk/Playlist.h"
-#include "disk/SkinLayout.h"
-#include "disk/TimeText.h"
+#include "disk/skin/Artwork.h"
+#include "disk/player/Playlist.h"
+#include "disk/skin/SkinLayout.h"
+#include "disk/skin/TimeText.h"
 #include "engine/app/String.h"
 
 #include <cmath>

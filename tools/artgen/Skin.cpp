@@ -3,7 +3,7 @@
 // volume groove. Also the window and view masks cut from the same drawing.
 #include "tools/artgen/Skin.h"
 
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 #include "tools/artgen/Noise.h"
 #include "tools/artgen/Palette.h"
 #include "tools/artgen/Shapes.h"

@@ -8,7 +8,7 @@
 #include "tools/artgen/ArtSet.h"
 #include "tools/artgen/Embed.h"
 #include "tools/artgen/Icons.h"
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 
 #include <cstdio>
 #include <exception>

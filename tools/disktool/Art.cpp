@@ -1,7 +1,7 @@
 // disktool art: writes the disk's compiled-in bitmap resources out and previews the artwork.
 #include "tools/disktool/Command.h"
 
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 #include "tools/artgen/Preview.h"
 #include "win32/Resources.h"
 

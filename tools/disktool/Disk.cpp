@@ -1,9 +1,9 @@
 // disktool disk: prepares a run folder's note data for every playlist song, with a report.
 #include "tools/disktool/Command.h"
 
-#include "disk/NoteData.h"
-#include "disk/NoteDataExport.h"
-#include "disk/Playlist.h"
+#include "disk/notes/NoteData.h"
+#include "disk/notes/NoteDataExport.h"
+#include "disk/player/Playlist.h"
 #include "engine/app/String.h"
 
 #include <cstdio>

@@ -1,10 +1,11 @@
 // disktool notes: export, dump and inspect note-data files and the modules they come from.
 #include "tools/disktool/Command.h"
 
-#include "disk/ITModule.h"
-#include "disk/NoteData.h"
-#include "disk/NoteDataExport.h"
-#include "disk/XMModule.h"
+#include "disk/notes/ITModule.h"
+#include "disk/notes/ModuleFile.h"
+#include "disk/notes/NoteData.h"
+#include "disk/notes/NoteDataExport.h"
+#include "disk/notes/XMModule.h"
 
 #include "win32/Files.h"
 
@@ -18,15 +19,15 @@ int Export(const char* module, const char* out)
 {
     CITModule it;
     CXMModule xm;
-    bool isIT = it.Load(module);
-    if (!isIT && !xm.Load(module)) {
+    const ModuleFormat format = LoadModule(module, it, xm);
+    if (format == ModuleFormat::None) {
         std::FILE* probe = Win32Fopen(module, "rb");
         if (!probe)
             return disktool::Fail("cannot read \"%s\"", module);
         std::fclose(probe);
         return disktool::Fail("\"%s\" is neither an XM nor an IT module", module);
     }
-    bool written = isIT ? EncodeNoteData(it, out) : EncodeNoteData(xm, out);
+    bool written = format == ModuleFormat::IT ? EncodeNoteData(it, out) : EncodeNoteData(xm, out);
     if (!written)
         return disktool::Fail("cannot write \"%s\"", out);
     return 0;
@@ -76,7 +77,8 @@ int Stats(const char* module)
     std::map<int, long> counts;
     CITModule it;
     CXMModule xm;
-    if (it.Load(module)) {
+    const ModuleFormat format = LoadModule(module, it, xm);
+    if (format == ModuleFormat::IT) {
         int channels = 0;
         for (int p = 0; p < it.GetStoredPatternCount(); ++p) {
             const CCellGrid<ITCell>* grid = it.GetPattern(p);
@@ -87,7 +89,7 @@ int Stats(const char* module)
             });
         }
         std::printf("format IT\norders %u\npatterns %d\nchannels %d\n", it.GetOrderList().GetSize(), it.GetPatternCount(), channels);
-    } else if (xm.Load(module)) {
+    } else if (format == ModuleFormat::XM) {
         for (int p = 0; p < xm.GetPatternCount(); ++p) {
             const CXMPattern* pattern = xm.GetPattern(p);
             CountInstruments(pattern ? &pattern->cells : nullptr, counts, [](const XMCell& cell) {

@@ -1,6 +1,8 @@
-// Previews drawn by the engine itself, set up the way the disk's view is.
+// Previews drawn by the engine itself, the scene set up by the disk's own steps.
 #include "tools/scenegen/EnginePreview.h"
 
+#include "disk/view/ButterflyFlight.h"
+#include "disk/view/DiskScene.h"
 #include "engine/app/FileSystem.h"
 #include "engine/error/Error.h"
 #include "engine/render/Direct3D.h"
@@ -8,7 +10,6 @@
 #include "engine/scene/CameraNode.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneNode.h"
-#include "engine/scene/SkyBoxNode.h"
 #include "tools/scenegen/CameraPath.h"
 #include "tools/scenegen/Image.h"
 
@@ -59,44 +60,6 @@ CImage ReadBack(IDirect3DDevice9* device)
     return image;
 }
 
-// The eight clones where the disk scatters them: the runtime library's generator
-// (0..32767, seed 1) drawn in the disk's order; positions and turns only.
-void ScatterButterflies(CSceneNode* root)
-{
-    CSceneNode* model = root->FindByName("Butterfly", nullptr);
-    if (!model || !model->GetParent())
-        return;
-    CSceneNode* parent = model->GetParent();
-    model->m_currentTransform.m_vScale *= 0.05f;
-    model->m_positionCtrl.SetValue(D3DXVECTOR3(53, 47, 43));
-    std::uint32_t seed = 1;
-    auto rnd = [&seed] {
-        seed = seed * 214013u + 2531011u;
-        return static_cast<int>((seed >> 16) & 0x7FFF);
-    };
-    auto c = [&] { return static_cast<float>(rnd() - 16383) / 32767.0f; };
-    for (int i = 0; i < 8; ++i) {
-        CSceneNode* clone = model->Clone();
-        D3DXVECTOR3 p = model->m_positionCtrl.GetValue();
-        p.z += c() * 50;
-        p.y += c() * 250;
-        p.x += c() * 250;
-        const float roll = (static_cast<float>(rnd()) * 2 / 32767 - 1) * 2 * 3.14159265f;
-        for (int k = 0; k < 5; ++k)
-            rnd();
-        D3DXQUATERNION q;
-        D3DXQuaternionRotationYawPitchRoll(&q, 0, 0, roll);
-        clone->m_positionCtrl.SetValue(p);
-        clone->m_rotationCtrl.SetValue(q);
-        clone->m_currentTransform.m_vTranslation = p;
-        clone->m_currentTransform.m_qRotation = q;
-        clone->UpdateTransform();
-        parent->AddChild(clone);
-        clone->Release();
-    }
-    parent->RemoveChild(model);
-}
-
 } // namespace
 
 bool WriteEnginePreviews(const std::string& runDir, const std::string& outDir)
@@ -137,44 +100,21 @@ bool WriteEnginePreviews(const std::string& runDir, const std::string& outDir)
         d3d->m_pp.EnableAutoDepthStencil = TRUE;
         d3d->m_pp.PresentationInterval = 1;
         d3d->Create(view, 0);
-        d3d->m_renderStates.Set(D3DRS_CULLMODE, D3DCULL_CW);
-        d3d->m_renderStates.Set(D3DRS_NORMALIZENORMALS, TRUE);
-        d3d->m_samplers[0].Set(D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-        d3d->m_samplers[0].Set(D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-        d3d->m_samplers[0].Set(D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        SetDiskViewStates(*d3d);
         g_textureCache.SetDirect3D(d3d);
         {
             CScene scene;
             scene.SetDirect3D(d3d);
-            auto* sky = new CSkyBoxNode;
-            const struct {
-                int face;
-                const char* path;
-            } faces[] = {{CSkyBoxNode::FACE_TOP, "/gfx/blissish/top.jpg"},
-                         {CSkyBoxNode::FACE_BOTTOM, "/gfx/blissish/bottom.jpg"},
-                         {CSkyBoxNode::FACE_FRONT, "/gfx/blissish/front.jpg"},
-                         {CSkyBoxNode::FACE_RIGHT, "/gfx/blissish/right.jpg"},
-                         {CSkyBoxNode::FACE_BACK, "/gfx/blissish/back.jpg"},
-                         {CSkyBoxNode::FACE_LEFT, "/gfx/blissish/left.jpg"}};
-            for (const auto& f : faces) {
-                CTexture* texture = g_textureCache.Load(f.path);
-                if (!texture)
-                    std::fprintf(stderr, "scenegen engine-preview: %s did not load\n", f.path);
-                sky->SetFace(f.face, texture);
-                if (texture)
-                    texture->Release();
+            AddSkyAndCamera(scene, [](const char* path) {
+                std::fprintf(stderr, "scenegen engine-preview: %s did not load\n", path);
+            });
+            for (const char* file : kDiskSceneFiles) {
+                if (!scene.Load(file))
+                    throw std::runtime_error("the scene files did not load");
             }
-            sky->Load(&scene, nullptr);
-            scene.GetRootNode()->AddChild(sky);
-            sky->Release();
-            auto* camera = new CCameraNode;
-            camera->Load(&scene, nullptr);
-            scene.GetRootNode()->AddChild(camera);
-            scene.SetCamera(camera);
-            camera->Release();
-            if (!scene.Load("gfx/tree6.tkml") || !scene.Load("gfx/butterfly.tkml"))
-                throw std::runtime_error("the scene files did not load");
-            ScatterButterflies(scene.GetRootNode());
+            // The flock as the disk releases it: placed, turned, each with its wing-beat clock.
+            const std::vector<ButterflyFlight> flights = ReleaseButterflies(scene.GetRootNode());
+            CCameraNode* camera = scene.GetCamera();
 
             const struct {
                 float n, a;

@@ -3,7 +3,7 @@
 #include "tests/support/DiskSession.h"
 
 #include "bass/Bass.h"
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 #include "win32/Present.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ protected:
     DiskState State()
     {
         return disk.Read<DiskState>([](CMainWindow& w) {
-            return DiskState{w.GetSong(), w.IsStopped(), w.IsPaused(), w.IsShowingRemaining(), w.GetVolume()};
+            return DiskState{w.Player().GetSong(), w.Player().IsStopped(), w.Player().IsPaused(), w.Skin().IsShowingRemaining(), w.Player().GetVolume()};
         });
     }
     // Song 1 in the given state, elapsed time shown, volume 0.75 with its knob.
@@ -48,13 +48,13 @@ protected:
     {
         disk.OnUi([&] {
             CMainWindow& w = disk.Window();
-            w.LoadSong(1);
-            w.Play();
+            w.Player().LoadSong(1);
+            w.Player().Play();
             if (start == Start::Paused)
-                w.Pause();
+                w.Player().Pause();
             if (start == Start::Stopped)
-                w.Stop();
-            if (w.IsShowingRemaining())
+                w.Player().Stop();
+            if (w.Skin().IsShowingRemaining())
                 w.RunDiskCommand(DiskCommand::ToggleTime);
             w.RunDiskCommand(DiskCommand::SetVolume, 0.75f);
         });

@@ -1,7 +1,7 @@
 // The disk shown at twice its size on a real X server (Xvfb of its own, openbox where a
 // window manager matters): the scale chosen by --scale and by the display's resolution,
 // sharp pixels, the shape, and clicks and drags at the display's size.
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 #include "tests/support/XDesktop.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // opens, once a process.
 #include "tests/support/DiskSession.h"
 
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 #include "win32/DisplayScale.h"
 #include "win32/Present.h"
 
@@ -33,12 +33,12 @@ TEST(ScaledInput, ClicksAtTwiceAButtonsCoordinatesRunThatButtonAndPixelsAreDoubl
     Win32SetDisplayScale(2);
     disktest::DiskSession disk("disk_scaled_");
     const auto state = [&] {
-        return disk.Read<Played>([](CMainWindow& w) { return Played{w.GetSong(), w.IsStopped(), w.IsPaused()}; });
+        return disk.Read<Played>([](CMainWindow& w) { return Played{w.Player().GetSong(), w.Player().IsStopped(), w.Player().IsPaused()}; });
     };
     const auto prepare = [&] {
         disk.OnUi([&] {
-            disk.Window().LoadSong(1);
-            disk.Window().Play();
+            disk.Window().Player().LoadSong(1);
+            disk.Window().Player().Play();
         });
     };
     const int result = disk.Run([&] {

@@ -1,5 +1,5 @@
 // CBitmapFont: glyph tables from strips, measuring, and drawing checked pixel by pixel.
-#include "disk/BitmapFont.h"
+#include "disk/skin/BitmapFont.h"
 
 #include "tests/platform/win32/GdiTestSupport.h"
 #include "win32/Resources.h"

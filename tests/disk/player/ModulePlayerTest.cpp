@@ -1,9 +1,9 @@
 // The module player on the real songs: song changes, the state table, time bookkeeping,
 // syncs and every failure message, on SDL's dummy audio driver (a real mixing thread).
 #include "disk/DiskMessages.h"
-#include "disk/ModulePlayer.h"
+#include "disk/player/ModulePlayer.h"
 
-#include "disk/Playlist.h"
+#include "disk/player/Playlist.h"
 #include "engine/app/Application.h"
 #include "engine/error/Error.h"
 #include "tests/support/RunFolder.h"
@@ -30,8 +30,8 @@ public:
     std::vector<AppMessage> Pending() { return TakePending(); }
 };
 
-// The player with a clock the test sets, and what it handed to its window.
-class TestPlayer : public CModulePlayer {
+// What the player hands its listener (the window, in the disk), with a clock the test sets.
+class TestListener : public IPlayerListener {
 public:
     DWORD clock = 100000;
     std::vector<std::string> titles;
@@ -57,6 +57,29 @@ public:
         m_rows.clear();
     }
 
+protected:
+    DWORD GetFrameClock() const override { return clock; }
+    void OnSongChanged(int iSong, const char* pszTitle) override
+    {
+        titles.emplace_back(pszTitle);
+        begun.push_back(iSong);
+    }
+    void OnPatternRow(DWORD dwOrderRow, const std::vector<NoteCell>&, const PlaylistEntry&) override
+    {
+        std::lock_guard<std::mutex> guard(m_rowLock);
+        m_rows.push_back(dwOrderRow);
+    }
+
+private:
+    std::mutex m_rowLock;
+    std::vector<DWORD> m_rows;
+};
+
+// The player with its listener, its state open to the test.
+class TestPlayer : public TestListener, public CModulePlayer {
+public:
+    TestPlayer() : CModulePlayer(static_cast<TestListener&>(*this)) {}
+
     using CModulePlayer::m_bPaused;
     using CModulePlayer::m_bStopped;
     using CModulePlayer::m_dwPauseStart;
@@ -68,24 +91,6 @@ public:
     using CModulePlayer::m_iSong;
     using CModulePlayer::m_noteData;
     using CModulePlayer::m_posSync;
-
-protected:
-    DWORD GetFrameClock() const override { return clock; }
-    void SetTitle(const char* pszTitle) override { titles.emplace_back(pszTitle); }
-    void BeginSong(int iSong) override
-    {
-        begun.push_back(iSong);
-        CModulePlayer::BeginSong(iSong);
-    }
-    void OnPatternRow(DWORD dwOrderRow) override
-    {
-        std::lock_guard<std::mutex> guard(m_rowLock);
-        m_rows.push_back(dwOrderRow);
-    }
-
-private:
-    std::mutex m_rowLock;
-    std::vector<DWORD> m_rows;
 };
 
 // The message of the engine error the call raises, or "" when it raises none.

@@ -5,12 +5,12 @@
 #include "tests/support/RunFolder.h"
 
 #include "crt/Rand.h"
-#include "disk/CameraPath.h"
-#include "disk/ColorGrading.h"
+#include "disk/view/CameraPath.h"
+#include "disk/view/ColorGrading.h"
 #include "disk/Diagnostics.h"
 #include "disk/DiskApp.h"
-#include "disk/LoopTimeController.h"
-#include "disk/Playlist.h"
+#include "disk/view/LoopTimeController.h"
+#include "disk/player/Playlist.h"
 #include "engine/error/Error.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/CameraNode.h"
@@ -114,9 +114,9 @@ TEST_F(DiskSceneTest, TheFlockFollowsTheRandSequenceFromSeedOne)
     const DWORD before = timeGetTime();
     Start();
     const DWORD after = timeGetTime();
-    CScene* scene = window->GetScene();
+    CScene* scene = window->View().GetScene();
     ASSERT_NE(scene, nullptr);
-    ASSERT_EQ(window->GetFlights().size(), 8u);
+    ASSERT_EQ(window->View().GetFlights().size(), 8u);
     // The eight clones hang where the loaded node did, which is gone.
     CSceneNode* root = scene->GetRootNode();
     EXPECT_EQ(CountNamed(root, "Butterfly"), 8);
@@ -124,7 +124,7 @@ TEST_F(DiskSceneTest, TheFlockFollowsTheRandSequenceFromSeedOne)
     ASSERT_NE(scene->GetCamera(), nullptr);
 
     ReferenceRand rand;
-    for (const ButterflyFlight& flight : window->GetFlights()) {
+    for (const ButterflyFlight& flight : window->View().GetFlights()) {
         CSceneNode& node = *flight.spNode;
         EXPECT_EQ(node.GetParent(), root);
         D3DXVECTOR3 expected(53, 47, 43);
@@ -172,20 +172,20 @@ TEST_F(DiskSceneTest, FramesMoveTheCameraTheFlockAndTheColours)
 {
     LinkContent();
     Start();
-    window->Stop();
-    CCameraNode* camera = window->GetCamera();
+    window->Player().Stop();
+    CCameraNode* camera = window->View().GetCamera();
     ASSERT_NE(camera, nullptr);
-    const ButterflyFlight& flight = window->GetFlights().at(0);
+    const ButterflyFlight& flight = window->View().GetFlights().at(0);
     const D3DXVECTOR3 start = flight.spNode->m_currentTransform.m_vTranslation;
     CSceneNode* wing = flight.spNode->FindByName("WingLeft", nullptr);
     ASSERT_NE(wing, nullptr);
 
     // The fade toward the second song's colours starts with its first frame.
-    window->NextSong();
-    window->Stop();
+    window->Player().NextSong();
+    window->Player().Stop();
     const PlaylistEntry& song = g_playlist[1];
     DWORD colorA = 0, colorB = 0, fadeStart = 0;
-    window->GetGrading(colorA, colorB, fadeStart);
+    window->View().GetGrading(colorA, colorB, fadeStart);
     EXPECT_EQ(fadeStart, 0xFFFFFFFFu);
 
     D3DXQUATERNION firstWing{};
@@ -193,9 +193,9 @@ TEST_F(DiskSceneTest, FramesMoveTheCameraTheFlockAndTheColours)
     bool wingBeat = false;
     for (; frame < 179; ++frame) {
         window->RenderFrame();
-        const DWORD now = window->GetView()->m_dwFrameTime;
+        const DWORD now = window->View().GetView()->m_dwFrameTime;
         if (frame == 0) {
-            window->GetGrading(colorA, colorB, fadeStart);
+            window->View().GetGrading(colorA, colorB, fadeStart);
             EXPECT_EQ(fadeStart, now);
             EXPECT_EQ(colorA, 0xFF000000u);
             firstWing = wing->m_currentTransform.m_qRotation;
@@ -203,14 +203,14 @@ TEST_F(DiskSceneTest, FramesMoveTheCameraTheFlockAndTheColours)
             wingBeat = true;
         }
         // No pulses: the camera sits exactly on its path.
-        const CameraPose pose = CameraOnPath(window->GetFrameCount(), window->GetSpinAngle());
+        const CameraPose pose = CameraOnPath(window->Skin().GetFrameCount(), window->Skin().GetSpinAngle());
         EXPECT_EQ(camera->GetEye().x, pose.eye.x);
         EXPECT_EQ(camera->m_vTarget.z, pose.target.z);
         if (frame < 178) {
-            EXPECT_TRUE(window->GetIntro().IsActive()) << frame;
+            EXPECT_TRUE(window->View().GetIntro().IsActive()) << frame;
         }
     }
-    EXPECT_FALSE(window->GetIntro().IsActive());
+    EXPECT_FALSE(window->View().GetIntro().IsActive());
     EXPECT_TRUE(wingBeat);
 
     // Each frame one step along the heading, bobbing within 12 of the base height.
@@ -227,15 +227,15 @@ TEST_F(DiskSceneTest, FramesMoveTheCameraTheFlockAndTheColours)
     EXPECT_NEAR(body->m_mWorld._42, end.y, 1.0);
 
     // The fade as far as the frame clock has come, and at its end the song's colours.
-    window->GetGrading(colorA, colorB, fadeStart);
-    const DWORD now = window->GetView()->m_dwFrameTime;
+    window->View().GetGrading(colorA, colorB, fadeStart);
+    const DWORD now = window->View().GetView()->m_dwFrameTime;
     const float t = std::fmin(static_cast<float>(now - fadeStart) * FADE_RATE, 1.0f);
     EXPECT_EQ(colorA, FadeColor(0xFF000000, 0xFF000000, song.dwColor1, t));
     EXPECT_EQ(colorB, FadeColor(0xFF000000, 0xFF000000, song.dwColor2, t));
     while (timeGetTime() - fadeStart < 1600)
         Sleep(20);
     window->RenderFrame();
-    window->GetGrading(colorA, colorB, fadeStart);
+    window->View().GetGrading(colorA, colorB, fadeStart);
     EXPECT_EQ(colorA, song.dwColor1);
     EXPECT_EQ(colorB, song.dwColor2);
 }
@@ -244,41 +244,41 @@ TEST_F(DiskSceneTest, PulsesShakeTheCamera)
 {
     LinkContent();
     Start();
-    window->Stop();
-    CCameraNode* camera = window->GetCamera();
+    window->Player().Stop();
+    CCameraNode* camera = window->View().GetCamera();
     window->RenderFrame();
-    const DWORD now = window->GetView()->m_dwFrameTime;
-    window->QueuePulse(now, 5.0f);
-    window->QueuePulse(now, 5.0f);
-    window->QueuePulse(now + 60000, 1.0f);
+    const DWORD now = window->View().GetView()->m_dwFrameTime;
+    window->Notes().QueuePulse(now, 5.0f);
+    window->Notes().QueuePulse(now, 5.0f);
+    window->Notes().QueuePulse(now + 60000, 1.0f);
     const float expected[] = {5.0f, 8.0f, 7.2f};
     for (float shake : expected) {
         window->RenderFrame();
-        const CameraPose pose = CameraOnPath(window->GetFrameCount(), window->GetSpinAngle());
+        const CameraPose pose = CameraOnPath(window->Skin().GetFrameCount(), window->Skin().GetSpinAngle());
         const D3DXVECTOR3 eye = camera->GetEye();
         EXPECT_NEAR(std::fabs(eye.x - pose.eye.x), shake, 1e-3);
         EXPECT_NEAR(std::fabs(eye.y - pose.eye.y), shake, 1e-3);
         EXPECT_NEAR(std::fabs(eye.z - pose.eye.z), shake, 1e-3);
         EXPECT_NEAR(camera->m_vTarget.z - pose.target.z, eye.z - pose.eye.z, 1e-3);
-        EXPECT_NEAR(window->GetShake(), shake - 0.8f, 1e-5);
+        EXPECT_NEAR(window->View().GetShake(), shake - 0.8f, 1e-5);
     }
     // The pulse due in a minute waits.
-    EXPECT_EQ(window->GetPulseCount(), 1u);
+    EXPECT_EQ(window->Notes().GetPulseCount(), 1u);
 }
 
 TEST_F(DiskSceneTest, WithoutContentTheDiskPlaysOnAnEmptyScene)
 {
     // No gfx/ at all: nothing loads, no flock, frames still run.
     Start();
-    ASSERT_NE(window->GetScene(), nullptr);
-    EXPECT_TRUE(window->GetFlights().empty());
-    EXPECT_TRUE(window->GetScene()->GetMeshes().empty());
-    CSkyBoxNode* sky = window->GetScene()->GetSkyBoxes().at(0);
+    ASSERT_NE(window->View().GetScene(), nullptr);
+    EXPECT_TRUE(window->View().GetFlights().empty());
+    EXPECT_TRUE(window->View().GetScene()->GetMeshes().empty());
+    CSkyBoxNode* sky = window->View().GetScene()->GetSkyBoxes().at(0);
     EXPECT_EQ(sky->GetFace(CSkyBoxNode::FACE_TOP), nullptr);
-    EXPECT_NE(window->GetGradientTexture(), nullptr);
+    EXPECT_NE(window->View().GetGradientTexture(), nullptr);
     for (int i = 0; i < 3; ++i)
         window->RenderFrame();
-    EXPECT_FALSE(window->IsStopped());
+    EXPECT_FALSE(window->Player().IsStopped());
 }
 
 TEST_F(DiskSceneTest, DamagedFilesLeaveOutOnlyThemselves)
@@ -296,10 +296,10 @@ TEST_F(DiskSceneTest, DamagedFilesLeaveOutOnlyThemselves)
     ::testing::internal::CaptureStderr();
     Start();
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    CScene* scene = window->GetScene();
+    CScene* scene = window->View().GetScene();
     ASSERT_NE(scene, nullptr);
     // The butterflies came from their own file.
-    EXPECT_EQ(window->GetFlights().size(), 8u);
+    EXPECT_EQ(window->View().GetFlights().size(), 8u);
     EXPECT_EQ(scene->GetSkyBoxes().at(0)->GetFace(CSkyBoxNode::FACE_TOP), nullptr);
     EXPECT_NE(scene->GetSkyBoxes().at(0)->GetFace(CSkyBoxNode::FACE_BOTTOM), nullptr);
     EXPECT_EQ(scene->GetRootNode()->FindByName("Trunk", nullptr), nullptr);
@@ -326,8 +326,8 @@ TEST_F(DiskSceneTest, AFlockNeedsANodeNamedButterflyWithAParent)
         ReplaceContent("gfx/butterfly.tkml", c.markup);
         crt::srand(1);
         Start();
-        EXPECT_TRUE(window->GetFlights().empty()) << c.markup;
-        EXPECT_NE(window->GetScene()->GetRootNode()->FindByName("Moth", nullptr), nullptr);
+        EXPECT_TRUE(window->View().GetFlights().empty()) << c.markup;
+        EXPECT_NE(window->View().GetScene()->GetRootNode()->FindByName("Moth", nullptr), nullptr);
         // Nothing was drawn from the sequence.
         EXPECT_EQ(crt::rand(), 41);
         window->RenderFrame();
@@ -341,7 +341,7 @@ TEST_F(DiskSceneTest, TrailsLeaveTheNextFramesSceneTextured)
 {
     LinkContent();
     Start();
-    window->Stop();
+    window->Player().Stop();
     struct Captured {
         int white = 0;
         int pixels = 0;
@@ -358,16 +358,16 @@ TEST_F(DiskSceneTest, TrailsLeaveTheNextFramesSceneTextured)
         }
     } captured;
     // Past the iris, then particles that fly and trail.
-    while (window->GetIntro().IsActive())
+    while (window->View().GetIntro().IsActive())
         window->RenderFrame();
     for (int note = 0; note < 12; ++note)
-        window->GetNoteFeed().RequestParticle(note, window->GetView()->m_dwFrameTime);
+        window->Notes().GetNoteFeed().RequestParticle(note, window->View().GetView()->m_dwFrameTime);
     const DWORD start = timeGetTime();
     D3D9SetPresentHook(&Captured::Hook, &captured);
     int framesWithTrails = 0;
     while (timeGetTime() - start < 700) {
         window->RenderFrame();
-        framesWithTrails += window->GetParticleSystem().GetCount() > 0 ? 1 : 0;
+        framesWithTrails += window->Notes().GetParticleSystem().GetCount() > 0 ? 1 : 0;
         EXPECT_LT(captured.white, captured.pixels / 20) << "white sky after " << framesWithTrails << " frames";
     }
     D3D9SetPresentHook(nullptr, nullptr);
@@ -403,14 +403,14 @@ TEST_F(DiskSceneTest, TheIrisOpensOnTheSceneAndLeavesItTextured)
     D3D9SetPresentHook(&Captured::Hook, &captured);
     // Trails through the opening, as a song's first notes draw them.
     for (int note = 0; note < 12; ++note)
-        window->GetNoteFeed().RequestParticle(note, window->GetView()->m_dwFrameTime);
+        window->Notes().GetNoteFeed().RequestParticle(note, window->View().GetView()->m_dwFrameTime);
     for (int frame = 1; frame <= 30; ++frame)
         window->RenderFrame();
     EXPECT_GT(captured.dark, captured.pixels / 2) << "frame 30";
     int frame = 30;
-    while (window->GetIntro().IsActive()) {
+    while (window->View().GetIntro().IsActive()) {
         if (++frame % 4 == 0)
-            window->GetNoteFeed().RequestParticle(frame % 12, window->GetView()->m_dwFrameTime);
+            window->Notes().GetNoteFeed().RequestParticle(frame % 12, window->View().GetView()->m_dwFrameTime);
         window->RenderFrame();
         if (frame > 60) {
             EXPECT_LT(captured.white, captured.pixels / 20) << "frame " << frame;

@@ -7,8 +7,8 @@
 #include "tests/support/RunFolder.h"
 
 #include "disk/DiskApp.h"
-#include "disk/NoteHandler.h"
-#include "disk/Playlist.h"
+#include "disk/notes/NoteHandler.h"
+#include "disk/player/Playlist.h"
 #include "engine/error/Error.h"
 #include "engine/render/StateStack.h"
 #include "win32/Win32.h"
@@ -132,8 +132,8 @@ protected:
         while (timeGetTime() - m_start < limitMs) {
             window->RenderFrame();
             const int trail = m_frames.Take();
-            if (!window->GetIntro().IsActive() && done(trail))
-                return window->GetView()->m_dwFrameTime;
+            if (!window->View().GetIntro().IsActive() && done(trail))
+                return window->View().GetView()->m_dwFrameTime;
         }
         return 0;
     }
@@ -165,9 +165,9 @@ TEST_F(NotesProgramTest, ParticlesFlyAfterTheParticleInstrumentsRows)
         20000);
     ASSERT_NE(seen, 0u) << "no trail in the view; most trail pixels in a frame: " << most;
     EXPECT_GE(seen, Earliest(kRows, 300));
-    EXPECT_GT(window->GetParticleSystem().GetCount(), 0);
-    EXPECT_LE(window->GetParticleSystem().GetCount(), 30);
-    EXPECT_EQ(window->GetShake(), 0.0f) << "instrument 2 drives no pulse";
+    EXPECT_GT(window->Notes().GetParticleSystem().GetCount(), 0);
+    EXPECT_LE(window->Notes().GetParticleSystem().GetCount(), 30);
+    EXPECT_EQ(window->View().GetShake(), 0.0f) << "instrument 2 drives no pulse";
 }
 
 TEST_F(NotesProgramTest, NoParticlesWhenTheInstrumentNeverPlays)
@@ -181,24 +181,24 @@ TEST_F(NotesProgramTest, NoParticlesWhenTheInstrumentNeverPlays)
         [&](int trail) {
             ++frames;
             trailPixels += trail;
-            EXPECT_EQ(window->GetParticleSystem().GetCount(), 0);
-            EXPECT_EQ(window->GetShake(), 0.0f);
+            EXPECT_EQ(window->Notes().GetParticleSystem().GetCount(), 0);
+            EXPECT_EQ(window->View().GetShake(), 0.0f);
             return timeGetTime() > end;
         },
         20000);
     EXPECT_NE(finished, 0u);
     EXPECT_GT(frames, 10);
     EXPECT_EQ(trailPixels, 0) << "trail pixels in a song without the particle instrument";
-    EXPECT_EQ(window->GetNoteFeed().GetPulseCount(), 0u);
+    EXPECT_EQ(window->Notes().GetNoteFeed().GetPulseCount(), 0u);
 }
 
 TEST_F(NotesProgramTest, ThePulseInstrumentShakesTheCamera)
 {
     Start(ConstructedSong(4));
-    const DWORD shaken = FramesUntil([&](int) { return window->GetShake() > 0.0f; }, 20000);
+    const DWORD shaken = FramesUntil([&](int) { return window->View().GetShake() > 0.0f; }, 20000);
     ASSERT_NE(shaken, 0u) << "the camera never shook";
     EXPECT_GE(shaken, Earliest(kRows, 400));
-    EXPECT_EQ(window->GetParticleSystem().GetCount(), 0);
+    EXPECT_EQ(window->Notes().GetParticleSystem().GetCount(), 0);
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 // trails' colours, and their drawing on a real device.
 #include "tests/engine/render/API2DFixture.h"
 
-#include "disk/NoteHandler.h"
-#include "disk/Particle.h"
-#include "disk/ParticleAffectors.h"
-#include "disk/ParticleSystem.h"
-#include "disk/ParticleTrails.h"
-#include "disk/ViewportMatrix.h"
+#include "disk/notes/NoteHandler.h"
+#include "disk/view/Particle.h"
+#include "disk/view/ParticleAffectors.h"
+#include "disk/view/ParticleSystem.h"
+#include "disk/view/ParticleTrails.h"
+#include "disk/view/ViewportMatrix.h"
 #include "engine/render/StateStack.h"
 
 #include <gtest/gtest.h>

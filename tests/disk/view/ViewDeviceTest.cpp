@@ -2,9 +2,9 @@
 // colour grading of a known picture, and the opening iris.
 #include "tests/engine/render/RenderFixture.h"
 
-#include "disk/ColorGrading.h"
-#include "disk/GradientTexture.h"
-#include "disk/IntroIris.h"
+#include "disk/view/ColorGrading.h"
+#include "disk/view/GradientTexture.h"
+#include "disk/view/IntroIris.h"
 #include "engine/render/StateStack.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The 3D view's pieces without a device: the looping wing-beat clock, the camera path, the
 // pulse queue and the shake, the colour fade, the iris's length and the viewport matrix.
-#include "disk/CameraPath.h"
-#include "disk/ColorGrading.h"
-#include "disk/IntroIris.h"
-#include "disk/LoopTimeController.h"
-#include "disk/PulseQueue.h"
-#include "disk/ViewportMatrix.h"
+#include "disk/view/CameraPath.h"
+#include "disk/view/ColorGrading.h"
+#include "disk/view/IntroIris.h"
+#include "disk/view/LoopTimeController.h"
+#include "disk/notes/PulseQueue.h"
+#include "disk/view/ViewportMatrix.h"
 
 #include "crt/Rand.h"
 #include "win32/Win32.h"

@@ -1,6 +1,6 @@
 // The disk on real X servers: its own Xvfb (with openbox where a window manager is needed),
 // real input through the X test extension, outcomes read back from the server.
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 #include "tests/support/XDesktop.h"
 
 #include <gtest/gtest.h>

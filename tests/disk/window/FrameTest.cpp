@@ -3,7 +3,7 @@
 #include "tests/support/RunFolder.h"
 
 #include "disk/DiskApp.h"
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ protected:
         const auto end = std::chrono::steady_clock::now() + 5s;
         while (std::chrono::steady_clock::now() < end) {
             window->RenderFrame();
-            if (window->GetBubbleWidth() == window->GetBubbleTarget() && window->IsBubbleIdle())
+            if (window->Skin().GetBubbleWidth() == window->Skin().GetBubbleTarget() && window->Skin().IsBubbleIdle())
                 return true;
             std::this_thread::sleep_for(5ms);
         }
@@ -61,7 +61,7 @@ protected:
     // A text of two letters repeated, exactly the wanted pixels wide.
     std::string TextOfWidth(int wanted)
     {
-        const CBitmapFont& font = window->GetFont();
+        const CBitmapFont& font = window->Skin().GetFont();
         const std::string letters = "abcdefghijklmnopqrstuvwxyz";
         for (char a : letters) {
             for (char b : letters) {
@@ -96,8 +96,8 @@ TEST_F(FrameTest, BubbleGrowsToItsTitleAndScrollsTitlesTooWide)
         window->SetTitle(title.c_str());
         ASSERT_TRUE(FramesUntilBubbleSettles()) << c.titleWidth;
         const int expected = c.bubbleWidth;
-        EXPECT_EQ(window->GetBubbleWidth(), expected) << c.titleWidth;
-        EXPECT_EQ(window->IsTitleScrolling(), c.scrolls) << c.titleWidth;
+        EXPECT_EQ(window->Skin().GetBubbleWidth(), expected) << c.titleWidth;
+        EXPECT_EQ(window->Skin().IsTitleScrolling(), c.scrolls) << c.titleWidth;
         // Centred: the skin shows just outside the body, the body just inside it.
         const int x0 = rect.left + rect.Width() / 2 - expected / 2;
         const int y = rect.top + 6;
@@ -109,9 +109,9 @@ TEST_F(FrameTest, BubbleGrowsToItsTitleAndScrollsTitlesTooWide)
     }
     // A scrolling title moves a pixel, waits 60 frames at its start, then moves a pixel
     // every 4th frame.
-    const int offset = window->GetTitleOffset();
+    const int offset = window->Skin().GetTitleOffset();
     Frames(61 + 8);
-    EXPECT_EQ(window->GetTitleOffset(), offset + 3);
+    EXPECT_EQ(window->Skin().GetTitleOffset(), offset + 3);
 }
 
 // Shrinking from 179 to 104 pixels, every frame's width is start + (target - start) x t
@@ -120,22 +120,22 @@ TEST_F(FrameTest, ShrinkingBubbleFollowsTheAnimationFormula)
 {
     window->SetTitle(TextOfWidth(180).c_str());
     ASSERT_TRUE(FramesUntilBubbleSettles());
-    ASSERT_EQ(window->GetBubbleWidth(), 179);
-    const DWORD start = window->GetView()->m_dwFrameTime;
+    ASSERT_EQ(window->Skin().GetBubbleWidth(), 179);
+    const DWORD start = window->View().GetView()->m_dwFrameTime;
     window->SetTitle(TextOfWidth(100).c_str());
-    ASSERT_EQ(window->GetBubbleTarget(), 104);
+    ASSERT_EQ(window->Skin().GetBubbleTarget(), 104);
     int between = 0;
     const auto end = std::chrono::steady_clock::now() + 5s;
-    while (!window->IsBubbleIdle() && std::chrono::steady_clock::now() < end) {
+    while (!window->Skin().IsBubbleIdle() && std::chrono::steady_clock::now() < end) {
         window->RenderFrame();
-        const float t = std::min(1.0f, static_cast<float>(window->GetView()->m_dwFrameTime - start) * 0.002f);
+        const float t = std::min(1.0f, static_cast<float>(window->View().GetView()->m_dwFrameTime - start) * 0.002f);
         const int expected = static_cast<int>(179.0f + (104.0f - 179.0f) * t);
-        ASSERT_EQ(window->GetBubbleWidth(), expected) << "t " << t;
+        ASSERT_EQ(window->Skin().GetBubbleWidth(), expected) << "t " << t;
         between += expected > 104 && expected < 179 ? 1 : 0;
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_TRUE(window->IsBubbleIdle());
-    EXPECT_EQ(window->GetBubbleWidth(), 104);
+    EXPECT_TRUE(window->Skin().IsBubbleIdle());
+    EXPECT_EQ(window->Skin().GetBubbleWidth(), 104);
     EXPECT_GT(between, 0) << "no frame fell inside the animation";
 }
 
@@ -147,11 +147,11 @@ TEST_F(FrameTest, TitleOfTheSameWidthIsDrawnAtOnce)
     // Another title of the same width: the next frame ends the animation with the text.
     std::string other = title;
     other[0] = other[0] == 'm' ? 'w' : 'm';
-    if (window->GetFont().TextWidth(other.c_str()) != window->GetFont().TextWidth(title.c_str()))
+    if (window->Skin().GetFont().TextWidth(other.c_str()) != window->Skin().GetFont().TextWidth(title.c_str()))
         other = title;
     window->SetTitle(other.c_str());
     window->RenderFrame();
-    EXPECT_TRUE(window->IsBubbleIdle());
+    EXPECT_TRUE(window->Skin().IsBubbleIdle());
     int ink = 0;
     for (int x = skin::kBubble.left; x < skin::kBubble.right; ++x) {
         for (int y = skin::kBubble.top; y < skin::kBubble.top + 11; ++y)
@@ -162,7 +162,7 @@ TEST_F(FrameTest, TitleOfTheSameWidthIsDrawnAtOnce)
 
 TEST_F(FrameTest, MeterShowsEachChannelsLevel)
 {
-    window->DrawMeter(64, 0);
+    window->Skin().DrawMeter(64, 0);
     const CRect& m = window->GetArtwork().MeterRect();
     const int half = m.Width() / 2;
     HDC meter = window->GetArtwork().Meter().GetDC();
@@ -181,31 +181,31 @@ TEST_F(FrameTest, MeterShowsEachChannelsLevel)
 TEST_F(FrameTest, SpinAngleHoldsWhilePausedButStaysReduced)
 {
     Frames(3);
-    window->Pause();
-    ASSERT_TRUE(window->IsPaused());
-    window->SetSpinAngle(3000.0f);
+    window->Player().Pause();
+    ASSERT_TRUE(window->Player().IsPaused());
+    window->Skin().SetSpinAngle(3000.0f);
     window->RenderFrame();
-    const float reduced = window->GetSpinAngle();
+    const float reduced = window->Skin().GetSpinAngle();
     EXPECT_NEAR(reduced, std::fmod(3000.0f, 2010.6194f), 1e-3);
     Frames(5);
-    EXPECT_EQ(window->GetSpinAngle(), reduced);
+    EXPECT_EQ(window->Skin().GetSpinAngle(), reduced);
     // Playing again, it turns: the first song turns forwards.
-    window->Play();
+    window->Player().Play();
     Frames(2);
-    EXPECT_GT(window->GetSpinAngle(), reduced);
+    EXPECT_GT(window->Skin().GetSpinAngle(), reduced);
 }
 
 TEST_F(FrameTest, TimeTextFreezesWhilePaused)
 {
     const CRect& t = skin::kTimeText;
     Frames(2);
-    window->Pause();
+    window->Player().Pause();
     // Scribble over the time text: a paused frame must not repaint it.
     const CRect block(t.left, t.top, t.left + 5, t.top + 5);
     FillRect(window->GetBackBuffer(), &block, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     Frames(3);
     EXPECT_EQ(BackPixel(t.left + 1, t.top + 1), 0xFFFFFFu);
-    window->Play();
+    window->Player().Play();
     window->RenderFrame();
     EXPECT_EQ(BackPixel(t.left + 1, t.top + 1), SkinPixel(t.left + 1, t.top + 1)) << "restored and redrawn";
 }

@@ -7,7 +7,7 @@
 
 #include "bass/Bass.h"
 #include "disk/DiskCommands.h"
-#include "disk/Playlist.h"
+#include "disk/player/Playlist.h"
 
 #include <gtest/gtest.h>
 
@@ -75,9 +75,9 @@ TEST_F(PlaythroughTest, EverySongPlaysToItsEndInOrderAndTheListComesRound)
             int song = 0;
             int particles = 0;
             OnUi([&] {
-                song = Window().GetSong();
-                particles = Window().GetParticleSystem().GetCount();
-                const HMUSIC music = Window().GetMusic();
+                song = Window().Player().GetSong();
+                particles = Window().Notes().GetParticleSystem().GetCount();
+                const HMUSIC music = Window().Player().GetMusic();
                 if (music != watched) {
                     // The player frees a song's music before it loads the next.
                     if (watched != 0)

@@ -4,7 +4,7 @@
 #include "tests/support/DiskSession.h"
 
 #include "disk/DiskApp.h"
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 #include "win32/TestInput.h"
 #include "win32/Win32.h"
 
@@ -34,10 +34,10 @@ protected:
         const CRect& minimise = skin::kButtons[skin::BUTTON_MINIMISE];
         Click(minimise.left + 3, minimise.top + 3);
         EXPECT_TRUE(Eventually([](CMainWindow& w) { return IsIconic(w.GetHandle()) != FALSE; }));
-        unsigned frames = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
+        unsigned frames = Read<unsigned>([](CMainWindow& w) { return w.Skin().GetFrameCount(); });
         for (int i = 0; i < 50; ++i) {
             std::this_thread::sleep_for(100ms);
-            const unsigned now = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
+            const unsigned now = Read<unsigned>([](CMainWindow& w) { return w.Skin().GetFrameCount(); });
             if (now == frames)
                 break;
             frames = now;
@@ -66,11 +66,11 @@ TEST_F(ProgramTest, StartsCentredPlaysAndClosesWithExitCodeOne)
             EXPECT_EQ(r.top, (desk.bottom - desk.top) / 2 - 356 / 2);
             EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(Hwnd(), GWL_STYLE)) & 0x86000000u, 0x86000000u);
             EXPECT_TRUE(GetWindowLongA(Hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
-            EXPECT_EQ(Window().GetSong(), 0);
-            EXPECT_FALSE(Window().IsPaused());
-            EXPECT_EQ(Window().GetVolume(), 0.75f);
+            EXPECT_EQ(Window().Player().GetSong(), 0);
+            EXPECT_FALSE(Window().Player().IsPaused());
+            EXPECT_EQ(Window().Player().GetVolume(), 0.75f);
         });
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetFrameCount() > 10; })) << "frames run";
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.Skin().GetFrameCount() > 10; })) << "frames run";
         Click(skin::kButtons[skin::BUTTON_CLOSE].left + 5, skin::kButtons[skin::BUTTON_CLOSE].top + 5);
     });
     EXPECT_EQ(result, 1);
@@ -84,25 +84,25 @@ TEST_F(ProgramTest, ButtonsRunTheirCommandsOnReleaseIncludingTheirEdges)
     Run([&] {
         const CRect& prev = skin::kButtons[skin::BUTTON_PREV];
         Click(prev.right, prev.bottom); // the edge counts
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetSong() == 29 && !w.IsPaused(); }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.Player().GetSong() == 29 && !w.Player().IsPaused(); }));
         const CRect& next = skin::kButtons[skin::BUTTON_NEXT];
         Click(next.left, next.top);
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetSong() == 0; }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.Player().GetSong() == 0; }));
         const CRect& pause = skin::kButtons[skin::BUTTON_PAUSE];
         Click(pause.left + 3, pause.top + 3);
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.IsPaused() && !w.IsStopped(); }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.Player().IsPaused() && !w.Player().IsStopped(); }));
         const CRect& play = skin::kButtons[skin::BUTTON_PLAY];
         Click(play.left + 3, play.top + 3);
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return !w.IsPaused(); }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return !w.Player().IsPaused(); }));
         const CRect& stop = skin::kButtons[skin::BUTTON_STOP];
         Click(stop.left + 3, stop.top + 3);
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.IsStopped(); }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.Player().IsStopped(); }));
         // Pressed on play, released over pause: pause runs (and starts the stopped song).
         Move(play.left + 3, play.top + 3);
         Button(play.left + 3, play.top + 3, true);
         Move(pause.left + 3, pause.top + 3);
         Button(pause.left + 3, pause.top + 3, false);
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return !w.IsStopped() && !w.IsPaused(); }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return !w.Player().IsStopped() && !w.Player().IsPaused(); }));
         EXPECT_EQ(Read<int>([](CMainWindow& w) { return w.GetHotButton(); }), skin::BUTTON_PAUSE);
     });
 }
@@ -128,7 +128,7 @@ TEST_F(ProgramTest, OnePixelPastAButtonDragsTheWindow)
             return false;
         })) << "dragged";
         Button(x + 10, y + 7, false);
-        EXPECT_EQ(Read<int>([](CMainWindow& w) { return w.GetSong(); }), 0) << "no command ran";
+        EXPECT_EQ(Read<int>([](CMainWindow& w) { return w.Player().GetSong(); }), 0) << "no command ran";
     });
 }
 
@@ -160,7 +160,7 @@ TEST_F(ProgramTest, ADragWhoseReleaseCameBeforeItsPressWasDispatchedStillMovesTh
         OnUi([&] { GetWindowRect(Hwnd(), &later); });
         EXPECT_EQ(later.left, after.left);
         EXPECT_EQ(later.top, after.top);
-        EXPECT_EQ(Read<int>([](CMainWindow& w) { return w.GetSong(); }), 0) << "no command ran";
+        EXPECT_EQ(Read<int>([](CMainWindow& w) { return w.Player().GetSong(); }), 0) << "no command ran";
     });
 }
 
@@ -186,17 +186,17 @@ TEST_F(ProgramTest, SliderFollowsADragAndIgnoresAPlainClick)
         const CRect& slider = skin::kVolumeSlider;
         const int y = slider.top + 4;
         Click(slider.left + 10, y);
-        EXPECT_EQ(Read<float>([](CMainWindow& w) { return w.GetVolume(); }), 0.75f) << "a click changes nothing";
+        EXPECT_EQ(Read<float>([](CMainWindow& w) { return w.Player().GetVolume(); }), 0.75f) << "a click changes nothing";
         Move(slider.left + 10, y);
         Button(slider.left + 10, y, true);
         Move(slider.left + 30, y);
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetVolume() == 0.5f; }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.Player().GetVolume() == 0.5f; }));
         EXPECT_EQ(BASS_GetConfig(BASS_CONFIG_GVOL_MUSIC), 50u);
         Move(slider.right, y);
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetVolume() == 1.0f; }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.Player().GetVolume() == 1.0f; }));
         EXPECT_EQ(BASS_GetConfig(BASS_CONFIG_GVOL_MUSIC), 100u);
         Move(slider.left - 0, y);
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetVolume() == 0.0f; }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.Player().GetVolume() == 0.0f; }));
         Button(slider.left, y, false);
     });
 }
@@ -206,9 +206,9 @@ TEST_F(ProgramTest, TimeDisplayTogglesOnEveryPress)
     Run([&] {
         const CRect& t = skin::kTimeText;
         Click(t.left + 10, t.top + 3);
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.IsShowingRemaining(); }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.Skin().IsShowingRemaining(); }));
         Click(t.right, t.bottom);
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return !w.IsShowingRemaining(); }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return !w.Skin().IsShowingRemaining(); }));
     });
 }
 
@@ -217,10 +217,10 @@ TEST_F(ProgramTest, MinimisedItStopsRenderingAndTheMusicPlaysOn)
     Run([&] {
         const unsigned frames = MinimiseAndWaitForTheFramesToStop();
         std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); }), frames) << "frames while minimised";
-        EXPECT_FALSE(Read<bool>([](CMainWindow& w) { return w.IsPaused(); })) << "the music goes on";
+        EXPECT_EQ(Read<unsigned>([](CMainWindow& w) { return w.Skin().GetFrameCount(); }), frames) << "frames while minimised";
+        EXPECT_FALSE(Read<bool>([](CMainWindow& w) { return w.Player().IsPaused(); })) << "the music goes on";
         OnUi([&] { ShowWindow(Hwnd(), SW_RESTORE); });
-        EXPECT_TRUE(Eventually([&](CMainWindow& w) { return w.GetFrameCount() > frames + 5; })) << "frames again";
+        EXPECT_TRUE(Eventually([&](CMainWindow& w) { return w.Skin().GetFrameCount() > frames + 5; })) << "frames again";
     });
 }
 
@@ -230,18 +230,18 @@ TEST_F(ProgramTest, MinimisedItStopsRenderingAndTheMusicPlaysOn)
 TEST_F(ProgramTest, PulsesQueuedWhileMinimisedDoNotShakeTheCameraAfterARestore)
 {
     Run([&] {
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetFrameCount() > 5; }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.Skin().GetFrameCount() > 5; }));
         const unsigned frames = MinimiseAndWaitForTheFramesToStop();
         // A song's worth of pulse rows while nothing is drawn, as the note handler queues
         // them from the mixing thread: 200 pulses, due over the next second.
         const DWORD start = timeGetTime();
         for (DWORD i = 0; i < 200; ++i)
-            OnUi([&] { Window().QueuePulse(start + i * 5, 5.0f); });
+            OnUi([&] { Window().Notes().QueuePulse(start + i * 5, 5.0f); });
         std::this_thread::sleep_for(1500ms);
         OnUi([&] { ShowWindow(Hwnd(), SW_RESTORE); });
-        EXPECT_TRUE(Eventually([&](CMainWindow& w) { return w.GetFrameCount() > frames + 20; })) << "frames again";
+        EXPECT_TRUE(Eventually([&](CMainWindow& w) { return w.Skin().GetFrameCount() > frames + 20; })) << "frames again";
         // Taken one a frame, 180 would still wait; the song's own rows may queue a few.
-        EXPECT_LT(Read<std::size_t>([](CMainWindow& w) { return w.GetPulseCount(); }), 10u);
+        EXPECT_LT(Read<std::size_t>([](CMainWindow& w) { return w.Notes().GetPulseCount(); }), 10u);
     });
 }
 
@@ -251,10 +251,10 @@ TEST_F(ProgramTest, PulsesQueuedWhileMinimisedDoNotShakeTheCameraAfterARestore)
 TEST_F(ProgramTest, APauseThatLandsWithTheViewInSightLeavesTheFramesRunning)
 {
     Run([&] {
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetFrameCount() > 10; }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.Skin().GetFrameCount() > 10; }));
         OnUi([&] { g_pApp->PauseFramePump(); });
-        const unsigned frames = Read<unsigned>([](CMainWindow& w) { return w.GetFrameCount(); });
-        EXPECT_TRUE(Eventually([&](CMainWindow& w) { return w.GetFrameCount() > frames + 10; })) << "frames go on";
+        const unsigned frames = Read<unsigned>([](CMainWindow& w) { return w.Skin().GetFrameCount(); });
+        EXPECT_TRUE(Eventually([&](CMainWindow& w) { return w.Skin().GetFrameCount() > frames + 10; })) << "frames go on";
     });
 }
 
@@ -263,7 +263,7 @@ TEST_F(ProgramTest, TheEndOfASongPlaysTheNext)
     Run([&] {
         // What the sound library's end sync does, from a thread of its own.
         std::thread([&] { CModulePlayer::SyncEndProc(1, 2, 3, &Window()); }).join();
-        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.GetSong() == 1 && !w.IsPaused(); }));
+        EXPECT_TRUE(Eventually([](CMainWindow& w) { return w.Player().GetSong() == 1 && !w.Player().IsPaused(); }));
     });
 }
 

@@ -1,5 +1,5 @@
 // The time display's text, played and remaining.
-#include "disk/TimeText.h"
+#include "disk/skin/TimeText.h"
 
 #include <gtest/gtest.h>
 

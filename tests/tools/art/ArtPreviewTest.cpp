@@ -3,8 +3,8 @@
 // the background outside the window's mask, every pixel enlarged by the scale.
 #include "tests/tools/art/ArtTestSupport.h"
 
-#include "disk/BitmapFont.h"
-#include "disk/SkinLayout.h"
+#include "disk/skin/BitmapFont.h"
+#include "disk/skin/SkinLayout.h"
 #include "tools/artgen/Preview.h"
 
 #include <png.h>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tools/artgen/Bitmap.h"
-#include "disk/SkinLayout.h"
+#include "disk/skin/SkinLayout.h"
 #include "win32/Resources.h"
 
 #include <gtest/gtest.h>
