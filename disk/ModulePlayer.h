@@ -13,7 +13,7 @@
 
 #include "bass/Bass.h"
 #include "disk/NoteData.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 
 #include <atomic>
 

@@ -9,8 +9,8 @@
 #include "disk/ITModule.h"
 #include "disk/ModuleLimits.h"
 #include "disk/XMModule.h"
+#include "engine/app/Compressor.h"
 #include "engine/app/WholeFile.h"
-#include "engine/markup/Compressor.h"
 
 #include <cstring>
 

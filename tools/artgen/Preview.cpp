@@ -6,7 +6,7 @@
 #include "disk/Playlist.h"
 #include "disk/SkinLayout.h"
 #include "disk/TimeText.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 
 #include <cmath>
 #include <cstddef>

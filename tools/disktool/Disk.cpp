@@ -4,7 +4,7 @@
 #include "disk/NoteData.h"
 #include "disk/NoteDataExport.h"
 #include "disk/Playlist.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 
 #include <cstdio>
 #include <cstring>
