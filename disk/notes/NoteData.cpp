@@ -7,9 +7,9 @@
 
 #include "disk/notes/ModuleLimits.h"
 #include "base/ByteReader.h"
+#include "engine/app/Compressor.h"
 #include "engine/app/WholeFile.h"
 #include "engine/error/Error.h"
-#include "engine/markup/Compressor.h"
 
 #include <cstring>
 

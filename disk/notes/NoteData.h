@@ -10,7 +10,7 @@
 
 #include "engine/app/CellGrid.h"
 #include "engine/app/PtrArray.h"
-#include "engine/markup/ByteBuffer.h"
+#include "engine/core/ByteBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,7 +11,6 @@
 #include "disk/notes/ModuleLimits.h"
 #include "disk/notes/XMModule.h"
 #include "engine/app/WholeFile.h"
-#include "engine/markup/Compressor.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 class CITModule;
 class CXMModule;
 
-#include "engine/markup/ByteBuffer.h"
+#include "engine/core/ByteBuffer.h"
 
 // Builds the note data of the module at modulePath (read once, by the reader its
 // signature names) and writes it to noteDataPath. A module of neither format writes

@@ -16,7 +16,7 @@
 #include "bass/Bass.h"
 #include "disk/notes/NoteData.h"
 #include "disk/player/Playlist.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 
 #include <atomic>
 #include <vector>

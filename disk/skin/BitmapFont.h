@@ -8,7 +8,7 @@
 
 #include "engine/app/Bitmap.h"
 #include "engine/app/Rect.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 #include "win32/Types.h"
 
 #include <vector>

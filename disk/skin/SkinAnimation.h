@@ -6,7 +6,7 @@
 #pragma once
 
 #include "disk/skin/Artwork.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 
 class CModulePlayer;
 

@@ -1,7 +1,7 @@
 // The time display's text: time played or time left, then the song's length.
 #pragma once
 
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 #include "win32/Types.h"
 
 // "m:ss/m:ss". Played: the frame time less the start time. Remaining: the length less

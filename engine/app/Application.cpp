@@ -1,6 +1,7 @@
 // CApplication: the one application object, its main loop, frame pump and file system.
 #include "engine/app/Application.h"
 
+#include "engine/error/CrashDialog.h"
 #include "engine/error/CrashFilter.h"
 #include "engine/error/ErrorLog.h"
 #include "win32/Debug.h"
@@ -16,12 +17,17 @@ CApplication::CApplication()
 {
     g_pApp = this;
     g_pFileSystem = &m_fileSystem;
+    // The crash dialog sits below the application (engine/error) and cannot ask g_pApp
+    // for the instance it is created with.
+    g_pCrashDialogInstance = &m_hInstance;
 }
 
 CApplication::~CApplication()
 {
     if (g_pFileSystem == &m_fileSystem)
         g_pFileSystem = nullptr;
+    if (g_pCrashDialogInstance == &m_hInstance)
+        g_pCrashDialogInstance = nullptr;
     if (g_pApp == this)
         g_pApp = nullptr;
 }

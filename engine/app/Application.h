@@ -14,7 +14,8 @@ class CApplication : public CMessageQueue {
 public:
     enum RunState { CONSTRUCTED = 0, RUNNING = 1, EXITING = 2, FINISHED = 3 };
 
-    // Publishes itself as g_pApp and its file system as g_pFileSystem.
+    // Publishes itself as g_pApp, its file system as g_pFileSystem and its instance handle
+    // as g_pCrashDialogInstance.
     CApplication();
     ~CApplication() override;
 

@@ -5,8 +5,8 @@
 // a host folder and never serves a path whose ".." components climb above that folder.
 #pragma once
 
-#include "engine/app/String.h"
-#include "engine/markup/ByteBuffer.h"
+#include "engine/core/ByteBuffer.h"
+#include "engine/core/String.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "engine/app/Rect.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 #include "win32/User.h"
 
 class CBitmap;

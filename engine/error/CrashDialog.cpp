@@ -1,14 +1,15 @@
-// CCrashDialog: the crash dialog as a dialog-variant CWindow, run modally from its in-memory template.
+// CCrashDialog: the crash dialog, run modally from its in-memory template.
 #include "engine/error/CrashDialog.h"
 
-#include "engine/app/Application.h"
 #include "engine/error/CrashTemplate.h"
 #include "win32/Dialog.h"
 #include "win32/DisplayCaps.h"
 
+const HINSTANCE* g_pCrashDialogInstance = nullptr;
+
 INT_PTR CCrashDialog::RunModal(const void* dialogTemplate)
 {
-    HINSTANCE instance = g_pApp ? g_pApp->GetInstance() : nullptr;
+    HINSTANCE instance = g_pCrashDialogInstance ? *g_pCrashDialogInstance : nullptr;
     return DialogBoxIndirectParamA(instance, static_cast<LPCDLGTEMPLATEA>(dialogTemplate), nullptr, DialogProc,
                                    reinterpret_cast<LPARAM>(this));
 }
@@ -43,8 +44,6 @@ INT_PTR CCrashDialog::DialogProc(HWND hDialog, UINT message, WPARAM wParam, LPAR
         if (!dialog)
             return FALSE;
         dialog->m_hWnd = hDialog;
-        // The dialog manager destroys the window when the dialog ends.
-        dialog->m_bOwnsHandle = false;
         SetWindowLongPtrA(hDialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
         return dialog->OnDialogMessage(message, wParam, lParam);
     }

@@ -5,7 +5,7 @@
 // qex::CErrorData (or qex::CCommonError); everything else ends in the crash handling.
 #pragma once
 
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 #include "engine/markup/CompiledReader.h"
 
 #include "base/ByteReader.h"
+#include "engine/app/Compressor.h"
 #include "engine/error/Error.h"
-#include "engine/markup/Compressor.h"
 #include "engine/markup/Document.h"
 #include "engine/markup/MarkupLimits.h"
 

@@ -1,8 +1,8 @@
 // Writing compiled markup: "TKMC" and the tag tree serialised and zlib-compressed.
 #include "engine/markup/CompiledWriter.h"
 
+#include "engine/app/Compressor.h"
 #include "engine/error/Error.h"
-#include "engine/markup/Compressor.h"
 #include "engine/markup/MarkupLimits.h"
 #include "engine/markup/Tag.h"
 #include "win32/Files.h"

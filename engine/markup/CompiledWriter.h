@@ -7,7 +7,7 @@
 // than MAX_NESTING levels or a serialisation beyond MAX_COMPILED_SIZE.
 #pragma once
 
-#include "engine/markup/ByteBuffer.h"
+#include "engine/core/ByteBuffer.h"
 
 namespace tkml {
 

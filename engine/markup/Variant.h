@@ -5,8 +5,8 @@
 // Rendering a typed value as text only caches the text: the type stays.
 #pragma once
 
-#include "engine/app/String.h"
-#include "engine/markup/ByteBuffer.h"
+#include "engine/core/ByteBuffer.h"
+#include "engine/core/String.h"
 
 #include <cstdint>
 

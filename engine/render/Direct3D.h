@@ -8,7 +8,7 @@
 #pragma once
 
 #include "engine/app/RefCount.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 #include "engine/render/ComPtr.h"
 #include "engine/render/StateStack.h"
 

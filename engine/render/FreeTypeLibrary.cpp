@@ -1,7 +1,7 @@
 // CFreeTypeLibrary, g_freeType and FreeType's error table.
 #include "engine/render/FreeTypeLibrary.h"
 
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 #include "engine/error/Error.h"
 
 #include "win32/Debug.h"

@@ -2,7 +2,7 @@
 // zero, false or the empty text.
 #pragma once
 
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 
 #include <cstdint>
 

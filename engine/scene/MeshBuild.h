@@ -2,7 +2,7 @@
 // welding, normals, vertex format, creation, buffers and optimisation, printing the
 // progress lines to standard output as it goes.
 #pragma once
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 #include "d3dx9/D3DX9.h"
 #include <vector>
 namespace tkml { class CTag; }

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "d3dx9/D3DX9.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 #include "engine/scene/MeshBuild.h"
 #include "engine/scene/MeshText.h"
 

@@ -5,7 +5,7 @@
 // same mesh id shares one Direct3D mesh.
 #pragma once
 
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 
 #include "d3dx9/D3DX9.h"
 

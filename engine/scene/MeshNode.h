@@ -7,7 +7,7 @@
 // entry of the pass.
 #pragma once
 
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 #include "engine/render/ComPtr.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/WeakLink.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/app/RefCount.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 
 class CNameSpace : public qex::CRefCount {
 public:

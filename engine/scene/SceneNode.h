@@ -12,7 +12,7 @@
 #pragma once
 
 #include "engine/app/RefCount.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 #include "engine/scene/Controller.h"
 #include "engine/scene/MaterialRecord.h"
 #include "engine/scene/NodeTransform.h"

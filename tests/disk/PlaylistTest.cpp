@@ -2,7 +2,7 @@
 #include "PlayedInstruments.h"
 
 #include "disk/player/Playlist.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 #include "win32/Files.h"
 
 #include <gtest/gtest.h>

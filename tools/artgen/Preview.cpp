@@ -6,7 +6,7 @@
 #include "disk/player/Playlist.h"
 #include "disk/skin/SkinLayout.h"
 #include "disk/skin/TimeText.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 
 #include <cmath>
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include "disk/notes/NoteData.h"
 #include "disk/notes/NoteDataExport.h"
 #include "disk/player/Playlist.h"
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 
 #include <cstdio>
 #include <cstring>

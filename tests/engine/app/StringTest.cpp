@@ -1,5 +1,5 @@
 // CString: comparison, editing, wide copies and bounded formatting.
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // CByteBuffer: resizing, appending (also from itself), copying the flag.
-#include "engine/markup/ByteBuffer.h"
+#include "engine/core/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 

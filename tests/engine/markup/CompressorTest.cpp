@@ -1,6 +1,6 @@
 // CCompressor: sync-flushed zlib blocks, continued streams, restarts and errors.
+#include "engine/app/Compressor.h"
 #include "engine/error/ErrorLog.h"
-#include "engine/markup/Compressor.h"
 
 #include <gtest/gtest.h>
 

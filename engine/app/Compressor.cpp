@@ -1,5 +1,5 @@
 // CCompressor: zlib deflate and inflate streams kept alive between blocks.
-#include "engine/markup/Compressor.h"
+#include "engine/app/Compressor.h"
 
 #include "engine/error/Error.h"
 

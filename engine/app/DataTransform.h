@@ -1,7 +1,7 @@
 // CDataTransform: a transformation of a block of bytes into a new buffer, either way.
 #pragma once
 
-#include "engine/markup/ByteBuffer.h"
+#include "engine/core/ByteBuffer.h"
 
 #include <cstdint>
 

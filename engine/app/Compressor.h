@@ -5,7 +5,7 @@
 // streams start afresh once they have carried 256 KiB.
 #pragma once
 
-#include "engine/markup/DataTransform.h"
+#include "engine/app/DataTransform.h"
 
 #include <zlib.h>
 

@@ -1,5 +1,5 @@
 // CString: the engine's narrow string, with a reusable wide copy and printf formatting.
-#include "engine/app/String.h"
+#include "engine/core/String.h"
 
 #include <cstdio>
 #include <cstdlib>

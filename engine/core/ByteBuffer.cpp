@@ -1,5 +1,5 @@
 // CByteBuffer: an owned, growable byte array with 32-bit sizes and one spare flag byte.
-#include "engine/markup/ByteBuffer.h"
+#include "engine/core/ByteBuffer.h"
 
 #include <cstring>
 #include <new>
