@@ -5,7 +5,7 @@
 
 #include "disk/DiskApp.h"
 #include "disk/SkinLayout.h"
-#include "win32/TestInput.h"
+#include "win32_testinput/TestInput.h"
 #include "win32/Win32.h"
 
 #include <gtest/gtest.h>

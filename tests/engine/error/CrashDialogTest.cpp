@@ -6,7 +6,7 @@
 #include "engine/error/CrashFilter.h"
 #include "engine/error/ErrorLog.h"
 #include "engine/error/Thread.h"
-#include "win32/TestInput.h"
+#include "win32_testinput/TestInput.h"
 #include "win32/Win32.h"
 
 #include <gtest/gtest.h>
