@@ -13,6 +13,7 @@
 #include <epoxy/gl.h>
 
 #include "d3d9/D3D9.h"
+#include "d3d9_hooks/D3D9Hooks.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "disk/DiskApp.h"
 #include "disk/player/Playlist.h"
 #include "win32/Win32.h"
+#include "d3d9_hooks/D3D9Hooks.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -20,6 +20,7 @@
 #include "disk/DiskApp.h"
 
 #include "win32/Win32.h"
+#include "d3d9_hooks/D3D9Hooks.h"
 
 #include "support/BareGL.h"
 #include "support/DiskFolder.h"

@@ -2,7 +2,9 @@
 // numeric values Direct3D 9 documents. Only what the engine and D3DX stand-in use.
 #pragma once
 
-#include "d3d9/Win32Extra.h"
+#include "win32/Com.h"
+#include "win32/Geometry.h"
+#include "win32/Types.h"
 
 using D3DCOLOR = DWORD;
 

@@ -1,47 +1,26 @@
-// Direct3D 9 stand-in: the presentation hook, the test faults, the profiler's event marks
-// and the draw hook.
+// Direct3D 9 stand-in: the profiler's event marks, and the slots of the presentation,
+// event and draw hooks and of the test faults as the device reads them.
 #include "d3d9/Hooks.h"
-
-#include "win32/Present.h"
-
-#include <atomic>
-#include <mutex>
 
 namespace {
 
-// Frames go to the window stand-in, which composites them into the device window, until
-// a test or tool installs a hook of its own; removing that hook puts the window back.
-constexpr D3D9PresentHook kWindowHook = Win32PresentHook;
-
-std::mutex g_hookLock;
-D3D9PresentHook g_presentHook = kWindowHook;
-void* g_presentContext = nullptr;
-D3D9TestFaults g_faults{};
-
-// Event marks and draws happen many times a frame: without a hook they cost one atomic
-// load, and only a listening hook takes the lock.
-std::atomic<bool> g_eventHooked{false};
-D3D9EventHook g_eventHook = nullptr;
-void* g_eventContext = nullptr;
-std::atomic<int> g_eventDepth{0};
-std::atomic<bool> g_drawHooked{false};
-D3D9DrawHook g_drawHook = nullptr;
-void* g_drawContext = nullptr;
-
 void CallEventHook(LPCWSTR name, int level)
 {
-    if (!g_eventHooked.load(std::memory_order_acquire))
+    d3d9::HookSlots& slots = d3d9::g_hooks;
+    if (!slots.eventHooked.load(std::memory_order_acquire))
         return;
     D3D9EventHook hook;
     void* context;
     {
-        std::lock_guard lock(g_hookLock);
-        hook = g_eventHook;
-        context = g_eventContext;
+        std::lock_guard lock(slots.lock);
+        hook = slots.event;
+        context = slots.eventContext;
     }
     if (hook)
         hook(name, level, context);
 }
+
+std::atomic<int> g_eventDepth{0};
 
 }  // namespace
 
@@ -65,60 +44,36 @@ int D3DPERF_EndEvent()
 
 DWORD D3DPERF_GetStatus()
 {
-    return g_eventHooked.load(std::memory_order_acquire) ? 1 : 0;
-}
-
-void D3D9SetEventHook(D3D9EventHook hook, void* context)
-{
-    std::lock_guard lock(g_hookLock);
-    g_eventHook = hook;
-    g_eventContext = hook ? context : nullptr;
-    g_eventHooked.store(hook != nullptr, std::memory_order_release);
-}
-
-void D3D9SetDrawHook(D3D9DrawHook hook, void* context)
-{
-    std::lock_guard lock(g_hookLock);
-    g_drawHook = hook;
-    g_drawContext = hook ? context : nullptr;
-    g_drawHooked.store(hook != nullptr, std::memory_order_release);
-}
-
-void D3D9SetPresentHook(D3D9PresentHook hook, void* context)
-{
-    std::lock_guard lock(g_hookLock);
-    g_presentHook = hook ? hook : kWindowHook;
-    g_presentContext = hook ? context : nullptr;
-}
-
-void D3D9SetTestFaults(const D3D9TestFaults* pFaults)
-{
-    std::lock_guard lock(g_hookLock);
-    g_faults = pFaults ? *pFaults : D3D9TestFaults{};
+    return d3d9::g_hooks.eventHooked.load(std::memory_order_acquire) ? 1 : 0;
 }
 
 namespace d3d9 {
 
+constinit HookSlots g_hooks;
+
 D3D9TestFaults CurrentFaults()
 {
-    std::lock_guard lock(g_hookLock);
-    return g_faults;
+    HookSlots& slots = g_hooks;
+    std::lock_guard lock(slots.lock);
+    return slots.faults;
 }
 
 bool HasPresentHook()
 {
-    std::lock_guard lock(g_hookLock);
-    return g_presentHook != nullptr;
+    HookSlots& slots = g_hooks;
+    std::lock_guard lock(slots.lock);
+    return slots.present != nullptr;
 }
 
 void CallPresentHook(HWND window, const void* bgra, int width, int height, int pitch)
 {
+    HookSlots& slots = g_hooks;
     D3D9PresentHook hook;
     void* context;
     {
-        std::lock_guard lock(g_hookLock);
-        hook = g_presentHook;
-        context = g_presentContext;
+        std::lock_guard lock(slots.lock);
+        hook = slots.present;
+        context = slots.presentContext;
     }
     if (hook)
         hook(window, bgra, width, height, pitch, context);
@@ -126,17 +81,18 @@ void CallPresentHook(HWND window, const void* bgra, int width, int height, int p
 
 bool HasDrawHook()
 {
-    return g_drawHooked.load(std::memory_order_acquire);
+    return g_hooks.drawHooked.load(std::memory_order_acquire);
 }
 
 void CallDrawHook(const D3D9DrawCall& call)
 {
+    HookSlots& slots = g_hooks;
     D3D9DrawHook hook;
     void* context;
     {
-        std::lock_guard lock(g_hookLock);
-        hook = g_drawHook;
-        context = g_drawContext;
+        std::lock_guard lock(slots.lock);
+        hook = slots.draw;
+        context = slots.drawContext;
     }
     if (hook)
         hook(call, context);

@@ -1,6 +1,7 @@
 // Win32 stand-in: the dialog window the stand-in draws itself (classes, layout, painting, clicks).
 #include "win32/DialogWindow.h"
 #include "win32/DialogText.h"
+#include "win32/TestSeams.h"
 
 #include <SDL.h>
 
@@ -269,6 +270,19 @@ int Win32DefaultButtonIndex(const Win32Window* window, const std::vector<Win32Te
             fromTemplate = static_cast<int>(i);
     }
     return fromTemplate;
+}
+
+Win32HeadlessDialogSlot& Win32HeadlessDialog()
+{
+    static Win32HeadlessDialogSlot slot;
+    return slot;
+}
+
+int Win32HeadlessDialogAnswer(HWND dialog)
+{
+    Win32HeadlessDialogSlot& slot = Win32HeadlessDialog();
+    Win32HeadlessDialogHook hook = slot.hook;
+    return hook ? hook(dialog, slot.context) : 0;
 }
 
 bool Win32IsGroupBox(const Win32TemplateItem& item)

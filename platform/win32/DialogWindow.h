@@ -36,6 +36,6 @@ bool Win32IsPushButton(const Win32TemplateItem& item);
 // The index of the dialog's default push button among `items`: the one DM_SETDEFID
 // chose, else the template's BS_DEFPUSHBUTTON; -1 when there is none.
 int Win32DefaultButtonIndex(const Win32Window* window, const std::vector<Win32TemplateItem>& items);
-// The button a test has a headless dialog press (TestInput.h), or 0 for the default.
+// The button a test has a headless dialog press (TestSeams.h), or 0 for the default.
 int Win32HeadlessDialogAnswer(HWND dialog);
 bool Win32IsGroupBox(const Win32TemplateItem& item);

@@ -51,6 +51,11 @@ using DWORD_PTR = std::uintptr_t;
 using ATOM = WORD;
 using COLORREF = DWORD;
 using WCHAR = char16_t;
+using LPCWSTR = const WCHAR*;
+
+struct LARGE_INTEGER {
+    std::int64_t QuadPart;
+};
 
 // Calling-convention markers of Win32 declarations; meaningless here.
 #ifndef CALLBACK

@@ -1,6 +1,7 @@
 // Win32 stand-in: everything the engine and the disk call, in one include.
 #pragma once
 
+#include "win32/Com.h"
 #include "win32/Debug.h"
 #include "win32/Dialog.h"
 #include "win32/Files.h"

@@ -1,5 +1,6 @@
 // Win32 stand-in for user32's window classes, windows and their properties.
 #include "win32/GdiObjects.h"
+#include "win32/TestSeams.h"
 #include "win32/Thread.h"
 #include "win32/WindowData.h"
 
@@ -984,9 +985,7 @@ HCURSOR SetCursor(HCURSOR cursor)
     return previous;
 }
 
-void Win32HoldWindowRegistry(void (*inside)(void*), void* context)
+std::mutex& Win32WindowRegistryLock()
 {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> lock(r.lock);
-    inside(context);
+    return TheRegistry().lock;
 }

@@ -9,10 +9,9 @@
 #include "engine/markup/TagClasses.h"
 #include "engine/scene/MeshBuild.h"
 
+#include "FuzzSupport.h"
+
 #include <cstdint>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,28 +34,6 @@ IDirect3DDevice9* Device()
     }();
     return device;
 }
-
-// Standard output to /dev/null while it lives.
-class CQuiet {
-public:
-    CQuiet()
-    {
-        std::fflush(stdout);
-        m_saved = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~CQuiet()
-    {
-        std::fflush(stdout);
-        dup2(m_saved, 1);
-        close(m_saved);
-    }
-
-private:
-    int m_saved;
-};
 
 void CollectMeshes(tkml::CTag* tag, std::vector<tkml::CTag*>& out)
 {
@@ -115,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<CString> bones;
         qex::CMeshBuildResult result;
         {
-            CQuiet quiet;
+            fuzzsupport::CQuiet quiet;
             result = qex::BuildMesh(*mesh, Device(), bones);
         }
         if (result.pMesh) {

@@ -12,9 +12,10 @@
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/SkyBoxNode.h"
 
+#include "FuzzSupport.h"
+
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -44,28 +45,6 @@ const std::string& InputPath()
     static const std::string path = "/tmp/scene_fuzz_" + std::to_string(::getpid()) + ".tkml";
     return path;
 }
-
-// Standard output to /dev/null while it lives.
-class CQuiet {
-public:
-    CQuiet()
-    {
-        std::fflush(stdout);
-        m_saved = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~CQuiet()
-    {
-        std::fflush(stdout);
-        dup2(m_saved, 1);
-        close(m_saved);
-    }
-
-private:
-    int m_saved;
-};
 
 bool AtBase(CDirect3D& d3d)
 {
@@ -112,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CDirect3D* d3d = Direct3D();
     {
-        CQuiet quiet;
+        fuzzsupport::CQuiet quiet;
         CScene scene;
         scene.SetDirect3D(d3d);
         auto* camera = new CCameraNode;

@@ -2,7 +2,7 @@
 // whole disk runs in the test's process, a client of the test's calls its methods and
 // reads its properties, and playerctl drives it as a desktop would.
 #include "tests/support/DiskSession.h"
-#include "tests/support/SpawnProgram.h"
+#include "tests/support/RunProgram.h"
 
 #include "bass/Bass.h"
 #include "disk/DiskMessages.h"
@@ -53,44 +53,16 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 
 // A program's output (standard output and errors) and exit code; -1 when it could not
 // be started or did not end normally.
-struct Ran {
-    int code = -1;
-    std::string output;
-};
-
-Ran RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv)
+testsupport::ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
+    std::vector<std::string> env = testsupport::CurrentEnvironment();
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const pid_t pid = testsupport::SpawnProgram(args, env, &actions);
-    const bool failed = pid == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    Ran ran;
-    char buffer[512];
-    ssize_t n;
-    while (!failed && (n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        ran.output.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    if (!failed && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        ran.code = WEXITSTATUS(status);
-    return ran;
+    return testsupport::RunProgram(args, env, testsupport::StandardError::Merge);
 }
 
 bool OnPath(const std::string& program)
 {
-    return RunProgram({"sh", "-c", "command -v " + program}, {}).code == 0;
+    return RunProgram({"sh", "-c", "command -v " + program}, {}).exitCode == 0;
 }
 
 // A session bus of the test's own.
@@ -608,25 +580,25 @@ TEST_F(MediaControlsTest, PlayerctlListsAndDrivesTheDisk)
         const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + m_daemon.Address()};
         const auto playerctl = [&](std::vector<std::string> args) {
             args.insert(args.begin(), "playerctl");
-            Ran ran = RunProgram(args, env);
+            testsupport::ProgramRun ran = RunProgram(args, env);
             Settle();
             return ran;
         };
-        const Ran listed = playerctl({"--list-all"});
-        EXPECT_EQ(listed.code, 0);
-        EXPECT_EQ(listed.output, "musicdisk\n");
+        const testsupport::ProgramRun listed = playerctl({"--list-all"});
+        EXPECT_EQ(listed.exitCode, 0);
+        EXPECT_EQ(listed.out, "musicdisk\n");
 
         Prepare(Start::Playing);
-        EXPECT_EQ(playerctl({"-p", "musicdisk", "play-pause"}).code, 0);
+        EXPECT_EQ(playerctl({"-p", "musicdisk", "play-pause"}).exitCode, 0);
         EXPECT_EQ(State(), (Played{1, false, true}));
-        EXPECT_EQ(playerctl({"-p", "musicdisk", "play-pause"}).code, 0);
+        EXPECT_EQ(playerctl({"-p", "musicdisk", "play-pause"}).exitCode, 0);
         EXPECT_EQ(State(), (Played{1, false, false}));
-        EXPECT_EQ(playerctl({"-p", "musicdisk", "next"}).code, 0);
+        EXPECT_EQ(playerctl({"-p", "musicdisk", "next"}).exitCode, 0);
         EXPECT_EQ(State(), (Played{2, false, false}));
-        EXPECT_TRUE(WaitFor([&] { return playerctl({"-p", "musicdisk", "metadata", "title"}).output == std::string(g_playlist[2].pszTitle) + "\n"; }))
-            << playerctl({"-p", "musicdisk", "metadata", "title"}).output;
-        const Ran status = playerctl({"-p", "musicdisk", "status"});
-        EXPECT_EQ(status.output, "Playing\n");
+        EXPECT_TRUE(WaitFor([&] { return playerctl({"-p", "musicdisk", "metadata", "title"}).out == std::string(g_playlist[2].pszTitle) + "\n"; }))
+            << playerctl({"-p", "musicdisk", "metadata", "title"}).out;
+        const testsupport::ProgramRun status = playerctl({"-p", "musicdisk", "status"});
+        EXPECT_EQ(status.out, "Playing\n");
     });
 }
 

@@ -6,7 +6,7 @@
 #include "tests/support/RunFolder.h"
 
 #include "disk/DiskApp.h"
-#include "win32/TestInput.h"
+#include "win32_testinput/TestInput.h"
 #include "win32/Thread.h"
 
 #include <atomic>

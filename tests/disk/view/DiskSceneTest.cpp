@@ -19,6 +19,7 @@
 #include "engine/scene/SkyBoxNode.h"
 #include "win32/Win32.h"
 #include "d3d9/D3D9.h"
+#include "d3d9_hooks/D3D9Hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "engine/error/Error.h"
 #include "engine/render/StateStack.h"
 #include "win32/Win32.h"
+#include "d3d9_hooks/D3D9Hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -2,20 +2,18 @@
 // driver thread clicks through the display's input path and looks at the window's
 // state on the loop's thread.
 #include "tests/support/DiskSession.h"
+#include "tests/support/RunProgram.h"
 
 #include "disk/DiskApp.h"
 #include "disk/skin/SkinLayout.h"
-#include "win32/TestInput.h"
+#include "win32_testinput/TestInput.h"
 #include "win32/Win32.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
-
-#include <sys/wait.h>
 
 namespace {
 
@@ -275,16 +273,12 @@ namespace {
 TEST(Program, WithoutADisplaySaysSoAndFails)
 {
     const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \"") + DISK_RUN_DIR +
-                                "/musicdisk\" 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+                                "/musicdisk\"";
+    const testsupport::ProgramRun run = testsupport::RunProgram(command, testsupport::StandardError::Merge);
+    ASSERT_TRUE(run.started);
+    const std::string& output = run.out;
+    ASSERT_TRUE(run.exited) << output;
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(output.find("no display"), std::string::npos) << output;
 }
 

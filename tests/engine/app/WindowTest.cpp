@@ -1,7 +1,7 @@
 // CWindow on real (offscreen) windows: dispatch, rectangles, hover, reflection, Tab, lifetime.
 #include "engine/app/Window.h"
 
-#include "win32/TestInput.h"
+#include "win32_testinput/TestInput.h"
 #include "win32/Win32.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "engine/error/CrashFilter.h"
 #include "engine/error/ErrorLog.h"
 #include "engine/error/Thread.h"
-#include "win32/TestInput.h"
+#include "win32_testinput/TestInput.h"
 #include "win32/Win32.h"
 
 #include <gtest/gtest.h>
@@ -224,16 +224,24 @@ protected:
 
 TEST_F(CrashDeathTest, AnEngineErrorOnTheUiThreadShowsTheDialogAndEndsWithMinusOne)
 {
-    for (int press : {7, 1}) {
-        const std::string expected = press == 1 ? "Crash dumps disabled\\." : "The song could not be loaded";
+    // The button pressed in the dialog, and what the process then says.
+    struct Case {
+        int press;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {7, "The song could not be loaded"},
+        {1, "Crash dumps disabled\\."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "pressed " << c.press);
         EXPECT_EXIT(
             {
                 FailingApp app(Failure::EngineError);
-                RunProgram(app, press);
+                RunProgram(app, c.press);
                 std::exit(0);
             },
-            ::testing::ExitedWithCode(255), expected)
-            << "pressed " << press;
+            ::testing::ExitedWithCode(255), c.expected);
     }
     // Headless with no one to press: the message goes to standard error, no dump.
     EXPECT_EXIT(
@@ -264,36 +272,38 @@ TEST_F(CrashDeathTest, TheEditBoxHoldsTheMessageWithCarriageReturns)
 TEST_F(CrashDeathTest, WithoutAReporterFailuresOffTheUnwoundUiThreadAreReportedOnStandardError)
 {
     const std::string header = "test_engine_error: Unhandled Exception \\(no crash dialog in this program\\)\n";
-    EXPECT_EXIT(
-        {
-            ThreadFailingApp app(Failure::EngineError);
-            RunProgram(app, 1);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(255),
-        header + "Error description:\nThe song could not be loaded\\.\nTry another one\\.\n$");
-    EXPECT_EXIT(
-        {
-            ThreadFailingApp app(Failure::OtherException);
-            RunProgram(app, 7);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(255), header + "Error description:\nUnknown error\n$");
-    for (bool onUiThread : {true, false}) {
+    // Where the failure happens, which one, the button a dialog would get, and what
+    // follows the header on standard error.
+    struct Case {
+        const char* name;
+        bool onUiThread;
+        Failure failure;
+        int press;
+        const char* report;
+    };
+    const char* const kFaultReport =
+        "Fault: SIGSEGV \\(segmentation fault\\) at 0x[0-9a-f]+\nError description:\nUnknown error\n$";
+    const Case cases[] = {
+        {"engine error on a CThread", false, Failure::EngineError, 1,
+         "Error description:\nThe song could not be loaded\\.\nTry another one\\.\n$"},
+        {"other exception on a CThread", false, Failure::OtherException, 7, "Error description:\nUnknown error\n$"},
+        {"fault on the UI thread", true, Failure::Segfault, 1, kFaultReport},
+        {"fault on a CThread", false, Failure::Segfault, 1, kFaultReport},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
-                if (onUiThread) {
-                    FailingApp app(Failure::Segfault);
-                    RunProgram(app, 1);
+                if (c.onUiThread) {
+                    FailingApp app(c.failure);
+                    RunProgram(app, c.press);
                 } else {
-                    ThreadFailingApp app(Failure::Segfault);
-                    RunProgram(app, 1);
+                    ThreadFailingApp app(c.failure);
+                    RunProgram(app, c.press);
                 }
                 std::exit(0);
             },
-            ::testing::ExitedWithCode(255),
-            header + "Fault: SIGSEGV \\(segmentation fault\\) at 0x[0-9a-f]+\nError description:\nUnknown error\n$")
-            << (onUiThread ? "UI thread" : "CThread");
+            ::testing::ExitedWithCode(255), header + c.report);
     }
     // A fault sent from another process takes the same way.
     EXPECT_EXIT(

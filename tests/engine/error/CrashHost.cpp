@@ -20,7 +20,7 @@
 #include "engine/error/ErrorLog.h"
 #include "engine/error/Thread.h"
 #include "win32/Sync.h"
-#include "win32/TestInput.h"
+#include "win32_testinput/TestInput.h"
 #include "win32/Win32.h"
 
 #include <csignal>

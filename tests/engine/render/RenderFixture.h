@@ -7,6 +7,7 @@
 #include "engine/render/TextureCache.h"
 
 #include "win32/Win32.h"
+#include "d3d9_hooks/D3D9Hooks.h"
 
 #include <gtest/gtest.h>
 

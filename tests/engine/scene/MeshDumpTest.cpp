@@ -1,12 +1,12 @@
 // disktool scene dump on the sample mesh files in meshes/: the build's lines as the scene
 // loads, one build for two nodes of a file that show the same mesh, another for the same
 // file under another path, and the skinned sample's skin line.
+#include "tests/support/RunProgram.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -15,18 +15,10 @@ const std::string kMeshes = std::string(DISK_SOURCE_DIR) + "/tests/engine/scene/
 // disktool's standard output, or a skip when the tool was not built.
 std::string Dump(const std::string& arguments, int& exitCode)
 {
-    std::string command = std::string(DISKTOOL_PATH) + " scene dump " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, got);
-    const int status = ::pclose(pipe);
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    const testsupport::ProgramRun run = testsupport::RunProgram(std::string(DISKTOOL_PATH) + " scene dump " + arguments);
+    if (run.started)
+        exitCode = run.exitCode;
+    return run.out;
 }
 
 std::size_t Count(const std::string& text, const std::string& part)

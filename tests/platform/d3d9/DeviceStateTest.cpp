@@ -7,6 +7,8 @@
 
 #include "DeviceFixture.h"
 
+#include "d3d9_hooks/D3D9Hooks.h"
+
 namespace d3d9test {
 namespace {
 

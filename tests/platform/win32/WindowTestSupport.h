@@ -1,7 +1,7 @@
 // Test helpers for the Win32 stand-in's windows: a recording window class, headless.
 #pragma once
 
-#include "win32/TestInput.h"
+#include "win32_testinput/TestInput.h"
 #include "win32/Win32.h"
 
 #include <gtest/gtest.h>

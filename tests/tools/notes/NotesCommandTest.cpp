@@ -1,40 +1,25 @@
 // disktool notes: the exact dump format, and clear failures with non-zero exit codes.
 #include "support/ModuleBuilder.h"
+#include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using testmodules::Bytes;
 
-struct Result {
-    int exitCode;
-    std::string out;
-};
+using Result = testsupport::ProgramRun;
 
 // Runs disktool with the arguments; standard error goes into `out` when asked.
 Result RunTool(const std::string& args, bool withStderr = false)
 {
-    std::string command = std::string(DISKTOOL_PATH) + " " + args + (withStderr ? " 2>&1" : " 2>/dev/null");
-    FILE* pipe = ::popen(command.c_str(), "r");
-    Result result{-1, {}};
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.out.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return testsupport::RunProgram(std::string(DISKTOOL_PATH) + " " + args,
+                                   withStderr ? testsupport::StandardError::Merge : testsupport::StandardError::Discard);
 }
 
 class NotesCommandTest : public ::testing::Test {

@@ -2,14 +2,11 @@
 #include "support/ModuleBuilder.h"
 #include "support/Songs.h"
 #include "support/TempFile.h"
+#include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace basstest {
 
@@ -21,31 +18,11 @@ using testmodules::XmFile;
 
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using ToolRun = testsupport::ProgramRun;
 
 ToolRun RunDisktool(const std::string& arguments)
 {
-    const std::string errPath = WriteTempFile("disktool_rows.err", {});
-    const std::string command = std::string(DISKTOOL_PATH) + " rows " + arguments + " 2>" + errPath;
-    ToolRun run{-1, "", ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errPath);
-    std::stringstream text;
-    text << err.rdbuf();
-    run.err = text.str();
-    return run;
+    return testsupport::RunProgram(std::string(DISKTOOL_PATH) + " rows " + arguments, testsupport::StandardError::Apart);
 }
 
 TEST(DisktoolRows, PrintsEveryRowInPlayingOrder)

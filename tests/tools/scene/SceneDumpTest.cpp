@@ -1,37 +1,23 @@
 // disktool scene dump, run as the built program on scene files: the printed tree at chosen
 // times, several files in one scene, files that add nothing, bad arguments and engine errors.
+#include "tests/support/RunProgram.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-struct RunResult {
-    int exitCode;
-    std::string out;
-};
+using RunResult = testsupport::ProgramRun;
 
 // Runs disktool in `folder` with the arguments; standard output only.
 RunResult RunDisktool(const std::string& folder, const std::string& arguments)
 {
-    const std::string command = "cd '" + folder + "' && " + DISKTOOL_PATH + " " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    RunResult result{-1, ""};
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.out.append(buffer, got);
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return testsupport::RunProgram("cd '" + folder + "' && " + DISKTOOL_PATH + " " + arguments);
 }
 
 std::string ReadFile(const std::string& path)

@@ -1,19 +1,16 @@
 // disktool tkml dump and compile, run as the built program on real files.
+#include "tests/support/RunProgram.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-struct RunResult {
-    int exitCode;
-    std::string out;
-};
+using RunResult = testsupport::ProgramRun;
 
 class TkmlCommand : public ::testing::Test {
 protected:
@@ -36,18 +33,7 @@ protected:
     // Runs disktool with the arguments; standard output only.
     static RunResult Run(const std::string& arguments)
     {
-        std::string command = std::string(DISKTOOL_PATH) + " " + arguments + " 2>/dev/null";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        RunResult result{-1, ""};
-        if (!pipe)
-            return result;
-        char buffer[4096];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.out.append(buffer, got);
-        int status = ::pclose(pipe);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+        return testsupport::RunProgram(std::string(DISKTOOL_PATH) + " " + arguments);
     }
 
     std::filesystem::path m_dir;

@@ -1,15 +1,9 @@
-// Direct3D 9 stand-in: the few Win32 and COM value types its declarations need (GUID,
-// LPCWSTR, LARGE_INTEGER, HRESULT helpers, IUnknown) that the win32 stand-in does not declare.
-//
-// Each block is guarded by a macro, so that should the win32 stand-in come to declare
-// one of them under the same guard, whichever header comes first wins.
+// Win32 stand-in: the COM value types and result helpers (GUID, IID, SUCCEEDED, the
+// common E_* codes, IUnknown) that the Direct3D and D3DX interfaces are declared with.
 #pragma once
 
-#include "win32/Geometry.h"
 #include "win32/Types.h"
 
-#ifndef PLATFORM_WIN32_GUID_DEFINED
-#define PLATFORM_WIN32_GUID_DEFINED
 struct GUID {
     DWORD Data1;
     WORD Data2;
@@ -28,22 +22,7 @@ inline bool operator==(const GUID& a, const GUID& b)
 }
 using IID = GUID;
 using REFIID = const IID&;
-#endif
 
-#ifndef PLATFORM_WIN32_LPCWSTR_DEFINED
-#define PLATFORM_WIN32_LPCWSTR_DEFINED
-using LPCWSTR = const WCHAR*;
-#endif
-
-#ifndef PLATFORM_WIN32_LARGE_INTEGER_DEFINED
-#define PLATFORM_WIN32_LARGE_INTEGER_DEFINED
-struct LARGE_INTEGER {
-    std::int64_t QuadPart;
-};
-#endif
-
-#ifndef PLATFORM_WIN32_HRESULT_HELPERS_DEFINED
-#define PLATFORM_WIN32_HRESULT_HELPERS_DEFINED
 inline constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 constexpr HRESULT S_OK = 0;
@@ -53,11 +32,8 @@ constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
-#endif
 
 // The base of every interface: reference counting as COM does it.
-#ifndef PLATFORM_WIN32_IUNKNOWN_DEFINED
-#define PLATFORM_WIN32_IUNKNOWN_DEFINED
 struct IUnknown {
     virtual HRESULT QueryInterface(REFIID riid, void** ppvObject) = 0;
     virtual ULONG AddRef() = 0;
@@ -66,4 +42,3 @@ struct IUnknown {
 protected:
     virtual ~IUnknown() = default;
 };
-#endif

@@ -1,7 +1,9 @@
-// Win32 stand-in: input injected as real SDL events, for tests and tools.
+// Win32 stand-in: input injected as real SDL events, the headless dialogs' answers and
+// the window registry held, for tests.
+#include "win32_testinput/TestInput.h"
+
 #include "win32/DisplayState.h"
-#include "win32/DialogWindow.h"
-#include "win32/TestInput.h"
+#include "win32/TestSeams.h"
 
 #include <algorithm>
 #include <atomic>
@@ -66,21 +68,15 @@ BOOL Win32PushKey(HWND handle, int virtualKey, BOOL down, BOOL repeat)
     return SDL_PushEvent(&e) == 1;
 }
 
-namespace {
-
-std::atomic<Win32HeadlessDialogHook> g_dialogHook{nullptr};
-std::atomic<void*> g_dialogHookContext{nullptr};
-
-} // namespace
-
 void Win32SetHeadlessDialogHook(Win32HeadlessDialogHook hook, void* context)
 {
-    g_dialogHookContext = context;
-    g_dialogHook = hook;
+    Win32HeadlessDialogSlot& slot = Win32HeadlessDialog();
+    slot.context = context;
+    slot.hook = hook;
 }
 
-int Win32HeadlessDialogAnswer(HWND dialog)
+void Win32HoldWindowRegistry(void (*inside)(void*), void* context)
 {
-    Win32HeadlessDialogHook hook = g_dialogHook;
-    return hook ? hook(dialog, g_dialogHookContext) : 0;
+    std::lock_guard<std::mutex> lock(Win32WindowRegistryLock());
+    inside(context);
 }
