@@ -10,6 +10,7 @@
 #include "disk/notes/ModuleFile.h"
 #include "disk/notes/ModuleLimits.h"
 #include "disk/notes/XMModule.h"
+#include "engine/app/Compressor.h"
 #include "engine/app/WholeFile.h"
 
 #include <cstring>
