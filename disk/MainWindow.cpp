@@ -109,9 +109,11 @@ void CMainWindow::OnSongChanged(int, const char* pszTitle)
     m_skin.TurnSpin();
 }
 
-void CMainWindow::OnPatternRow(DWORD dwOrderRow, const std::vector<NoteCell>& cells, const PlaylistEntry& entry)
+void CMainWindow::OnPatternRow(DWORD dwOrderRow)
 {
-    m_notes.OnPatternRow(dwOrderRow, cells, entry.abInstruments);
+    if (m_player.IsStopped())
+        return;
+    m_notes.OnPatternRow(dwOrderRow, m_player.GetRowCells(dwOrderRow), m_player.CurrentEntry().abInstruments);
 }
 
 LRESULT CMainWindow::OnPaint(WPARAM)

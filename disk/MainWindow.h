@@ -72,7 +72,9 @@ private:
     // What the player asks of the window and tells it.
     DWORD GetFrameClock() const override;
     void OnSongChanged(int iSong, const char* pszTitle) override;
-    void OnPatternRow(DWORD dwOrderRow, const std::vector<NoteCell>& cells, const PlaylistEntry& entry) override;
+    // A mixed row (mixing thread): unless the song is stopped, its cells read for the
+    // song's chosen instruments.
+    void OnPatternRow(DWORD dwOrderRow) override;
 
     // The volume set, and the slider's knob drawn at it.
     void MoveKnob(float fVolume);

@@ -181,15 +181,7 @@ void CModulePlayer::SyncEndProc(HSYNC, DWORD, DWORD, void*)
 
 void CModulePlayer::SyncPosProc(HSYNC, DWORD, DWORD data, void* user)
 {
-    static_cast<CModulePlayer*>(user)->HandleRow(data);
-}
-
-void CModulePlayer::HandleRow(DWORD dwOrderRow)
-{
-    if (m_bStopped)
-        return;
-    const std::vector<NoteCell>& cells = m_noteData.GetRow(LOWORD(dwOrderRow), HIWORD(dwOrderRow));
-    m_listener.OnPatternRow(dwOrderRow, cells, CurrentEntry());
+    static_cast<CModulePlayer*>(user)->m_listener.OnPatternRow(data);
 }
 
 DWORD CModulePlayer::GetElapsedMs() const

@@ -2,14 +2,14 @@
 //
 // The main window owns one and listens to it (IPlayerListener): the player asks its
 // listener for the frame clock, tells it when a song has been loaded (its title and
-// index) and hands it every row the library mixes, with that row's note cells and the
-// song's playlist entry, so that no listener reaches into the player's state. Every
+// index) and hands it every row the library mixes; the listener reads the row's note
+// cells and the song's playlist entry through the player's own accessors. Every
 // failing BASS call raises an engine error whose message is the call as written here;
 // callers let it reach the crash report.
 //
 // Threads: every operation runs on the user-interface thread, except the two sync
 // callbacks. SyncPosProc runs on BASS's mixing thread for every mixed row and only hands
-// the row on (HandleRow); SyncEndProc runs on a BASS thread and only posts
+// the row to the listener; SyncEndProc runs on a BASS thread and only posts
 // APPMSG_NEXTSONG to the application queue.
 #pragma once
 
@@ -28,10 +28,11 @@ public:
     // A song has been loaded and left stopped: its title line, "artist - title", and its
     // index in the playlist.
     virtual void OnSongChanged(int iSong, const char* pszTitle) = 0;
-    // A row as BASS mixes it (order in the low word, row in the high word), its cells
-    // and the playing song's entry; only while a song plays or is paused. Runs on the
-    // mixing thread.
-    virtual void OnPatternRow(DWORD dwOrderRow, const std::vector<NoteCell>& cells, const PlaylistEntry& entry) = 0;
+    // A row as BASS mixes it: order in the low word, row in the high word. Runs on the
+    // mixing thread, for every mixed row, also those mixed ahead while Play starts the
+    // song (the song still counts as stopped then); the listener reads the row's cells
+    // and the song's entry through the player.
+    virtual void OnPatternRow(DWORD dwOrderRow) = 0;
 
 protected:
     ~IPlayerListener() = default;
@@ -58,12 +59,16 @@ public:
 
     static void SyncEndProc(HSYNC handle, DWORD channel, DWORD data, void* user);
     static void SyncPosProc(HSYNC handle, DWORD channel, DWORD data, void* user);
-    // A mixed row, as the row sync hands it over: to the listener with its cells, unless
-    // the song is stopped. Runs on the mixing thread; reads m_bStopped and m_iSong
-    // without a lock.
-    void HandleRow(DWORD dwOrderRow);
+    // The note cells of a row (order in the low word, row in the high word) of the
+    // loaded song's note data; empty for a row it does not have. Read on the mixing
+    // thread while the song plays (the note data keeps the row in a buffer of its own).
+    const std::vector<NoteCell>& GetRowCells(DWORD dwOrderRow)
+    {
+        return m_noteData.GetRow(LOWORD(dwOrderRow), HIWORD(dwOrderRow));
+    }
 
-    // The playing (or loaded) song: its index and playlist entry.
+    // The playing (or loaded) song: its index and playlist entry. Read by the mixing
+    // thread too, without a lock.
     int GetSong() const { return m_iSong; }
     const PlaylistEntry& CurrentEntry() const { return g_playlist[m_iSong]; }
     bool IsPaused() const { return m_bPaused; }

@@ -64,7 +64,7 @@ protected:
         titles.emplace_back(pszTitle);
         begun.push_back(iSong);
     }
-    void OnPatternRow(DWORD dwOrderRow, const std::vector<NoteCell>&, const PlaylistEntry&) override
+    void OnPatternRow(DWORD dwOrderRow) override
     {
         std::lock_guard<std::mutex> guard(m_rowLock);
         m_rows.push_back(dwOrderRow);
