@@ -9,7 +9,7 @@
 // (CNoteParticles). The window is the frame pump of the application.
 #pragma once
 
-#include "disk/DiskCommands.h"
+#include "disk/player/DiskCommands.h"
 #include "disk/player/ModulePlayer.h"
 #include "disk/player/PlayerState.h"
 #include "disk/skin/Artwork.h"

@@ -1,6 +1,6 @@
 // CMainWindow: the listener's commands, whichever way they come in (the artwork's buttons,
 // the keyboard, the desktop's media controls), run against the player and the window.
-#include "disk/KeyCommands.h"
+#include "disk/player/KeyCommands.h"
 #include "disk/MainWindow.h"
 #include "disk/skin/SkinLayout.h"
 

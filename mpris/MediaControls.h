@@ -9,7 +9,7 @@
 // reachable) the thread ends quietly and everything else goes on as before.
 #pragma once
 
-#include "disk/DiskCommands.h"
+#include "disk/player/DiskCommands.h"
 #include "disk/player/PlayerState.h"
 
 #include <chrono>

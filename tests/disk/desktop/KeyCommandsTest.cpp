@@ -1,6 +1,6 @@
 // The disk's key table and the volume steps the keys and the media controls share.
-#include "disk/DiskCommands.h"
-#include "disk/KeyCommands.h"
+#include "disk/player/DiskCommands.h"
+#include "disk/player/KeyCommands.h"
 #include "win32/User.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "tests/support/DiskSession.h"
 
 #include "bass/Bass.h"
-#include "disk/DiskCommands.h"
+#include "disk/player/DiskCommands.h"
 #include "disk/player/Playlist.h"
 
 #include <gtest/gtest.h>

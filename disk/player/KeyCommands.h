@@ -1,7 +1,7 @@
 // The disk's keys: which command a key of the disk's window runs.
 #pragma once
 
-#include "disk/DiskCommands.h"
+#include "disk/player/DiskCommands.h"
 
 #include <optional>
 

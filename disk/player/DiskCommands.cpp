@@ -1,5 +1,5 @@
 // Volume steps and limits shared by the disk's keys and its media controls.
-#include "disk/DiskCommands.h"
+#include "disk/player/DiskCommands.h"
 
 #include <algorithm>
 #include <bit>

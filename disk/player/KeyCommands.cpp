@@ -1,5 +1,5 @@
 // The disk's keys and the commands they run.
-#include "disk/KeyCommands.h"
+#include "disk/player/KeyCommands.h"
 
 #include "win32/User.h"
 
